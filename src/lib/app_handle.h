@@ -18,6 +18,8 @@
 
 namespace vimlo {
 
+class Recorder;
+
 struct PhysicalPosition {
     std::int32_t x { 0 };
     std::int32_t y { 0 };
@@ -81,6 +83,8 @@ public:
     // Lets the page load files below this folder through the asset protocol.
     virtual bool allow_directory(std::filesystem::path const& folder, bool recursive) = 0;
     virtual GlobalShortcuts& shortcuts() = 0;
+    // The one managed recording state, registered idle at start and alive until the process ends.
+    virtual Recorder& recorder() = 0;
 };
 
 } // namespace vimlo

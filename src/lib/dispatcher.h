@@ -1,0 +1,37 @@
+#pragma once
+
+#include "lib/app_handle.h"
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vimlo {
+
+// A call's payload: normally a JSON value (an object of camelCase argument keys), or raw
+// bytes, from which no argument can be read.
+using InvokePayload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+
+struct Invocation {
+    std::string name;
+    InvokePayload payload;
+    WindowOps* window { nullptr }; // the window whose page called
+    AppHandle* app { nullptr };
+};
+
+// Answers a call exactly once: success with the result (null when there is none) or failure
+// with a JSON value (always a string in this program).
+using Responder = std::function<void(bool success, nlohmann::json value)>;
+
+// Runs one call to completion on the calling thread. Returns false, without answering,
+// only for a name that is not one of the 32 commands; the shell then answers
+// "Command {name} not found" itself.
+bool invoke_handler(Invocation const&, Responder const&);
+
+// The shell's answer to a name the dispatcher does not know.
+std::string command_not_found_text(std::string const& name);
+
+} // namespace vimlo
