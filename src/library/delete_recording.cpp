@@ -1,0 +1,37 @@
+#include "library/library_commands.h"
+
+#include "platform/desktop.h"
+
+#include <array>
+#include <fmt/format.h>
+
+namespace vimlo {
+
+namespace {
+
+// Follows links: a link whose target is gone counts as missing.
+bool metadata_readable(std::filesystem::path const& path)
+{
+    std::error_code error;
+    (void)std::filesystem::status(path, error);
+    return !error;
+}
+
+} // namespace
+
+Result<void> delete_recording(std::string const& path)
+{
+    if (metadata_readable(path)) {
+        if (auto failure = move_to_trash(path))
+            return AppError::message(fmt::format("삭제 실패: {}", *failure));
+    }
+    static constexpr std::array side_file_suffixes { ".thumb.jpg", ".cursor.json", ".webcam.mp4" };
+    for (auto const* suffix : side_file_suffixes) {
+        std::filesystem::path const side_file = path + suffix;
+        if (metadata_readable(side_file))
+            (void)move_to_trash(side_file); // a side file left behind is no reason to fail the delete
+    }
+    return {};
+}
+
+} // namespace vimlo

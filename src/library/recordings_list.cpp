@@ -1,0 +1,92 @@
+#include "library/recordings_list.h"
+
+#include "lib/utf8.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace vimlo {
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The text after the last dot, when the name has one that is not its first character
+// (a name such as ".mp4" has no extension).
+std::string_view extension_of(std::string_view file_name)
+{
+    auto const dot = file_name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    return file_name.substr(dot + 1);
+}
+
+std::uint64_t milliseconds_since_epoch(struct timespec const& time)
+{
+    if (time.tv_sec < 0)
+        return 0;
+    return static_cast<std::uint64_t>(time.tv_sec) * 1000 + static_cast<std::uint64_t>(time.tv_nsec) / 1'000'000;
+}
+
+} // namespace
+
+nlohmann::json to_json(RecordingFile const& file)
+{
+    return {
+        { "path", file.path },
+        { "name", file.name },
+        { "sizeBytes", file.size_bytes },
+        { "modifiedMs", file.modified_ms },
+    };
+}
+
+bool is_recording_name(std::string_view file_name)
+{
+    if (!is_valid_utf8(file_name))
+        return false;
+    auto const extension = extension_of(file_name);
+    if (!equals_ignoring_ascii_case(extension, "mp4"))
+        return false;
+    if (!file_name.starts_with("vimlo-"))
+        return false;
+    if (file_name.find("-export.") != std::string_view::npos)
+        return false;
+    return !file_name.ends_with(".webcam.mp4") && !file_name.ends_with(".processed.mp4");
+}
+
+std::vector<RecordingFile> list_recordings_in(std::filesystem::path const& folder)
+{
+    std::vector<RecordingFile> files;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return files;
+    for (auto const end = std::filesystem::directory_iterator(); entries != end; entries.increment(error)) {
+        if (error)
+            break;
+        auto const& path = entries->path();
+        auto const name = path.filename().native();
+        if (!is_recording_name(name))
+            continue;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0)
+            continue;
+        files.push_back(RecordingFile {
+            .path = path_text(path),
+            .name = name,
+            .size_bytes = static_cast<std::uint64_t>(status.st_size),
+            .modified_ms = milliseconds_since_epoch(status.st_mtim),
+        });
+    }
+    std::stable_sort(files.begin(), files.end(),
+        [](RecordingFile const& a, RecordingFile const& b) { return a.modified_ms > b.modified_ms; });
+    if (files.size() > listed_recordings_max)
+        files.resize(listed_recordings_max);
+    return files;
+}
+
+} // namespace vimlo

@@ -1,0 +1,127 @@
+#include "library/library_commands.h"
+#include "support/temp_dir.h"
+#include "support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_file(fs::path const& path, std::string const& content = "data")
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_file(fs::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+}
+
+// A folder inside the test's home, so that its files go to the home trash.
+class LibraryFolder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = test::test_home() / "Videos" / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override
+    {
+        fs::remove_all(m_folder);
+        fs::remove_all(trash());
+    }
+
+    fs::path const& folder() const { return m_folder; }
+    static fs::path trash() { return test::test_home() / ".local/share/Trash"; }
+
+private:
+    fs::path m_folder;
+};
+
+using DeleteRecording = LibraryFolder;
+
+TEST_F(DeleteRecording, MovesTheRecordingAndItsSideFilesToTheTrash)
+{
+    auto const recording = folder() / "vimlo-20250101-120000.mp4";
+    write_file(recording, "video");
+    for (auto const* suffix : { ".thumb.jpg", ".cursor.json", ".webcam.mp4" })
+        write_file(recording.string() + suffix, suffix);
+
+    ASSERT_TRUE(delete_recording(recording.string()).is_ok());
+
+    for (auto const* suffix : { "", ".thumb.jpg", ".cursor.json", ".webcam.mp4" }) {
+        std::string const name = recording.filename().string() + suffix;
+        EXPECT_FALSE(fs::exists(folder() / name)) << name;
+        EXPECT_TRUE(fs::exists(trash() / "files" / name)) << name;
+        auto const info = read_file(trash() / "info" / (name + ".trashinfo"));
+        EXPECT_NE(info.find("Path=" + (folder() / name).string()), std::string::npos) << info;
+    }
+    EXPECT_EQ(read_file(trash() / "files" / recording.filename()), "video");
+}
+
+TEST_F(DeleteRecording, OfAMissingRecordingStillTrashesItsSideFiles)
+{
+    auto const recording = folder() / "vimlo-gone.mp4";
+    write_file(recording.string() + ".cursor.json");
+
+    ASSERT_TRUE(delete_recording(recording.string()).is_ok());
+
+    EXPECT_FALSE(fs::exists(recording.string() + ".cursor.json"));
+    EXPECT_TRUE(fs::exists(trash() / "files" / "vimlo-gone.mp4.cursor.json"));
+}
+
+TEST_F(DeleteRecording, ThatTheTrashRefusesKeepsEveryFileAndSaysWhy)
+{
+    // The trash does not take files from system mounts such as /dev/shm.
+    fs::path const recording = "/dev/shm/vimlo-test-refused.mp4";
+    write_file(recording);
+    write_file(recording.string() + ".thumb.jpg");
+
+    auto const result = delete_recording(recording.string());
+
+    ASSERT_TRUE(result.is_error());
+    EXPECT_TRUE(result.error().text().starts_with("삭제 실패: ")) << result.error().text();
+    EXPECT_GT(result.error().text().size(), std::string("삭제 실패: ").size());
+    EXPECT_TRUE(fs::exists(recording));
+    EXPECT_TRUE(fs::exists(recording.string() + ".thumb.jpg"));
+    fs::remove(recording);
+    fs::remove(recording.string() + ".thumb.jpg");
+}
+
+struct CursorCase {
+    char const* what;
+    std::optional<std::string> side_file;
+    nlohmann::json answer;
+};
+
+class CursorData : public testing::TestWithParam<CursorCase> { };
+
+TEST_P(CursorData, AnswersTheSideFileAsItIsOrNull)
+{
+    test::TempDir folder;
+    auto const recording = (folder.path() / "vimlo-a.mp4").string();
+    if (GetParam().side_file)
+        write_file(recording + ".cursor.json", *GetParam().side_file);
+
+    EXPECT_EQ(cursor_data(recording), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(SideFiles, CursorData,
+    testing::Values(
+        CursorCase { "missing", std::nullopt, nullptr },
+        CursorCase { "not_json", "{\"w\":", nullptr },
+        CursorCase { "not_utf8", "[\"\xff\"]", nullptr },
+        CursorCase { "an_array", "[1,2]", nlohmann::json::array({ 1, 2 }) },
+        CursorCase { "cursor_data",
+            R"({"clicks":[],"h":1080,"keys":[{"label":"Ctrl+C","t":1.0}],"nocursor":false,"points":[{"t":0.5,"x":-3,"y":4}],"w":1920})",
+            nlohmann::json::parse(
+                R"({"clicks":[],"h":1080,"keys":[{"label":"Ctrl+C","t":1.0}],"nocursor":false,"points":[{"t":0.5,"x":-3,"y":4}],"w":1920})") }),
+    [](auto const& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace vimlo
