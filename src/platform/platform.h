@@ -1,0 +1,18 @@
+#pragma once
+
+// The operating-system layer the rest of the program runs on. make_platform.cpp is the one
+// place that picks the implementations; everything above asks system_platform() for them.
+
+#include "platform/display.h"
+
+namespace vimlo::platform {
+
+struct Platform {
+    Display& display;
+};
+
+// The real layer of this machine (X11 and PulseAudio), created on first use and alive until
+// the process ends. Safe to call from any thread.
+Platform const& system_platform();
+
+} // namespace vimlo::platform
