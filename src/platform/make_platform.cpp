@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/pulse/pulse_audio.h"
 #include "platform/x11/x11_display.h"
 
 namespace vimlo::platform {
@@ -7,8 +8,10 @@ namespace vimlo::platform {
 Platform const& system_platform()
 {
     static X11Display display;
+    static PulseAudio audio;
     static Platform const platform {
         .display = display,
+        .audio = audio,
     };
     return platform;
 }

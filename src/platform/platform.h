@@ -3,12 +3,14 @@
 // The operating-system layer the rest of the program runs on. make_platform.cpp is the one
 // place that picks the implementations; everything above asks system_platform() for them.
 
+#include "platform/audio.h"
 #include "platform/display.h"
 
 namespace vimlo::platform {
 
 struct Platform {
     Display& display;
+    Audio& audio;
 };
 
 // The real layer of this machine (X11 and PulseAudio), created on first use and alive until

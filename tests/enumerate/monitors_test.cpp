@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 using namespace vimlo;
-using vimlo::testing::run_program;
+using vimlo::test::run_program;
 
 namespace {
 

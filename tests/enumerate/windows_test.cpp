@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 using namespace vimlo;
-using vimlo::testing::TestWindow;
+using vimlo::test::TestWindow;
 
 namespace {
 

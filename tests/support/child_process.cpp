@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace vimlo::testing {
+namespace vimlo::test {
 
 namespace {
 
@@ -84,4 +84,34 @@ int run_program(std::vector<std::string> argv)
     return WEXITSTATUS(status);
 }
 
-} // namespace vimlo::testing
+} // namespace vimlo::test
+
+namespace vimlo::test {
+
+std::string program_output(std::vector<std::string> argv)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    auto pointers = argv_pointers(argv);
+    pid_t pid;
+    int status = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    if (status == 0) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, std::size_t(got));
+        waitpid(pid, nullptr, 0);
+    }
+    close(out[0]);
+    return text;
+}
+
+} // namespace vimlo::test

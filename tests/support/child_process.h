@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace vimlo::testing {
+namespace vimlo::test {
 
 // A program the test starts with pipes on its standard input and output. The destructor
 // closes its input and waits for it; a child that does not end in 5 s is killed.
@@ -27,4 +27,11 @@ private:
 // Runs a program to its end; its exit status (-1 when it could not run).
 int run_program(std::vector<std::string> argv);
 
-} // namespace vimlo::testing
+} // namespace vimlo::test
+
+namespace vimlo::test {
+
+// Runs a program to its end and gives what it wrote to its standard output and error.
+std::string program_output(std::vector<std::string> argv);
+
+} // namespace vimlo::test

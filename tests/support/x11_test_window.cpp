@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace vimlo::testing {
+namespace vimlo::test {
 
 TestWindow::TestWindow(std::string const& title, int x, int y, int width, int height)
     : m_process(std::make_unique<ChildProcess>(std::vector<std::string> {
@@ -15,4 +15,4 @@ TestWindow::TestWindow(std::string const& title, int x, int y, int width, int he
     m_id = std::stoll(line);
 }
 
-} // namespace vimlo::testing
+} // namespace vimlo::test

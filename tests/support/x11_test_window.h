@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace vimlo::testing {
+namespace vimlo::test {
 
 // A real top-level client window of its own process (tests/support/test_window), framed by
 // the running window manager. Gone when this object is.
@@ -22,4 +22,4 @@ private:
     std::int64_t m_id { 0 };
 };
 
-} // namespace vimlo::testing
+} // namespace vimlo::test

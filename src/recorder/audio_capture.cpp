@@ -1,0 +1,230 @@
+#include "recorder/audio_capture.h"
+
+#include "platform/platform.h"
+#include "recorder/wav_header.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace vimlo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto tick = std::chrono::milliseconds(8);
+constexpr std::size_t write_buffer_bytes = 8 * 1024;
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileClose>;
+
+// Frames of this format at a time, saturating at 0 and at the largest count.
+std::uint64_t frames_at(double seconds, std::uint32_t sample_rate_hz)
+{
+    double frames = seconds * double(sample_rate_hz);
+    if (!(frames > 0))
+        return 0;
+    if (frames >= 18446744073709551615.0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(frames);
+}
+
+// The worker's own state while the stream runs.
+class WavWriter {
+public:
+    WavWriter(File file, platform::AudioFormat format)
+        : m_file(std::move(file))
+        , m_format(format)
+        // The header's 32-bit sizes describe at most 4 GiB: the file stops growing there
+        // (about 3 hours at 48 kHz stereo float) so that its header stays true.
+        , m_max_frames((std::numeric_limits<std::uint32_t>::max() - 36) / format.block_align_bytes)
+    {
+    }
+
+    std::uint64_t frames_written() const { return m_frames_written; }
+    std::uint64_t bytes_written() const { return m_frames_written * m_format.block_align_bytes; }
+
+    // A failed write is not counted; the next padding fills its time with silence.
+    void write_frames(std::byte const* data, std::uint64_t frames)
+    {
+        frames = std::min(frames, m_max_frames - m_frames_written);
+        if (frames == 0)
+            return;
+        std::size_t bytes = frames * m_format.block_align_bytes;
+        if (!data) {
+            if (m_zeros.size() < bytes)
+                m_zeros.resize(bytes);
+            data = m_zeros.data();
+        }
+        if (std::fwrite(data, 1, bytes, m_file.get()) == bytes)
+            m_frames_written += frames;
+    }
+
+    void write_header()
+    {
+        auto header = wav_header(m_format, bytes_written());
+        (void)std::fwrite(header.data(), 1, header.size(), m_file.get()); // a failure leaves a header-less size only
+    }
+
+    // The header with the final size, then the file closed.
+    void finish()
+    {
+        if (std::fflush(m_file.get()) == 0 && std::fseek(m_file.get(), 0, SEEK_SET) == 0)
+            write_header();
+        m_file.reset();
+    }
+
+    // Closed as it stands, after a failure.
+    void abandon()
+    {
+        (void)std::fflush(m_file.get());
+        m_file.reset();
+    }
+
+private:
+    File m_file;
+    platform::AudioFormat m_format;
+    std::uint64_t m_max_frames;
+    std::uint64_t m_frames_written { 0 };
+    std::vector<std::byte> m_zeros;
+};
+
+// Takes every packet that waits; writes them unless paused. False when a packet call failed.
+bool drain_packets(platform::AudioStream& stream, WavWriter& writer, bool paused)
+{
+    for (;;) {
+        auto packet = stream.next_packet();
+        if (packet.is_error())
+            return false;
+        if (!packet.value())
+            return true;
+        if (!paused && packet.value()->frames > 0)
+            writer.write_frames(packet.value()->data, packet.value()->frames);
+        if (stream.release_packet().is_error())
+            return false;
+    }
+}
+
+}
+
+void capture_audio_to_wav(AudioCaptureShared& shared, platform::Audio& audio, platform::AudioDirection direction)
+{
+    auto fail = [&] { shared.bytes_written.store(0, std::memory_order_relaxed); };
+
+    auto opened = audio.open_stream(direction);
+    if (opened.is_error())
+        return fail();
+    auto stream = opened.release_value();
+    auto format = stream->format();
+    if (format.sample_rate_hz == 0 || format.block_align_bytes == 0)
+        return fail();
+
+    File file(std::fopen(shared.wav_path.c_str(), "wb"));
+    if (!file)
+        return fail();
+    std::setvbuf(file.get(), nullptr, _IOFBF, write_buffer_bytes);
+    WavWriter writer(std::move(file), format);
+    writer.write_header();
+    if (stream->start().is_error()) {
+        writer.abandon();
+        return fail();
+    }
+
+    Clock::duration active_time {};
+    auto last_tick = Clock::now();
+    while (shared.running.load(std::memory_order_relaxed)) {
+        auto now = Clock::now();
+        bool paused = shared.paused.load(std::memory_order_relaxed);
+        if (!paused)
+            active_time += std::max(now - last_tick, Clock::duration::zero());
+
+        if (!drain_packets(*stream, writer, paused)) {
+            writer.abandon();
+            return fail();
+        }
+
+        if (!paused) {
+            // Silence for the time the source delivered nothing, at most one second a tick.
+            auto target = frames_at(std::chrono::duration<double>(active_time).count(), format.sample_rate_hz);
+            if (target > writer.frames_written())
+                writer.write_frames(nullptr, std::min<std::uint64_t>(target - writer.frames_written(), format.sample_rate_hz));
+            shared.bytes_written.store(writer.bytes_written(), std::memory_order_relaxed);
+        }
+
+        last_tick = now;
+        std::this_thread::sleep_for(tick);
+    }
+    stream->stop();
+    writer.finish();
+}
+
+AudioCapture::AudioCapture(std::shared_ptr<AudioCaptureShared> shared, std::thread worker)
+    : m_shared(std::move(shared))
+    , m_worker(std::move(worker))
+{
+}
+
+AudioCapture::AudioCapture(AudioCapture&& other) noexcept = default;
+
+AudioCapture& AudioCapture::operator=(AudioCapture&& other) noexcept
+{
+    if (this != &other) {
+        end_worker();
+        m_shared = std::move(other.m_shared);
+        m_worker = std::move(other.m_worker);
+    }
+    return *this;
+}
+
+AudioCapture::~AudioCapture()
+{
+    end_worker();
+}
+
+void AudioCapture::end_worker()
+{
+    if (m_shared)
+        m_shared->running.store(false, std::memory_order_relaxed);
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void AudioCapture::set_paused(bool paused)
+{
+    m_shared->paused.store(paused, std::memory_order_relaxed);
+}
+
+std::optional<AudioCapture> start_audio_capture(platform::Audio& audio, platform::AudioDirection direction, std::filesystem::path wav_path)
+{
+    auto shared = std::make_shared<AudioCaptureShared>();
+    shared->wav_path = std::move(wav_path);
+    if (!audio.has_default_endpoint(direction))
+        return std::nullopt;
+    std::thread worker([shared, &audio, direction] { capture_audio_to_wav(*shared, audio, direction); });
+    return AudioCapture(std::move(shared), std::move(worker));
+}
+
+std::optional<AudioCapture> start_audio_capture(platform::AudioDirection direction, std::filesystem::path wav_path)
+{
+    return start_audio_capture(platform::system_platform().audio, direction, std::move(wav_path));
+}
+
+std::optional<std::filesystem::path> stop_audio_capture(AudioCapture capture)
+{
+    capture.end_worker();
+    auto const& shared = *capture.m_shared;
+    if (shared.bytes_written.load(std::memory_order_relaxed) > 0)
+        return shared.wav_path;
+    std::error_code ignored;
+    std::filesystem::remove(shared.wav_path, ignored);
+    return std::nullopt;
+}
+
+} // namespace vimlo

@@ -1,0 +1,231 @@
+#include "recorder/audio_capture.h"
+
+#include "platform/fake/fake_audio.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "support/wav_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <thread>
+
+using namespace vimlo;
+using namespace std::chrono_literals;
+using platform::AudioDirection;
+using vimlo::test::file_bytes;
+using vimlo::test::program_output;
+using vimlo::test::run_program;
+using vimlo::test::sox_stats;
+using vimlo::test::TempDir;
+
+namespace {
+
+// Duration of the sound in a WAV this capture wrote, from its data size.
+double wav_seconds(std::vector<std::uint8_t> const& wav, std::uint32_t bytes_per_second)
+{
+    return double(wav.size() - 44) / bytes_per_second;
+}
+
+std::uint32_t u32_at(std::vector<std::uint8_t> const& wav, std::size_t offset)
+{
+    return wav[offset] | wav[offset + 1] << 8 | wav[offset + 2] << 16 | std::uint32_t(wav[offset + 3]) << 24;
+}
+
+// Where the sound starts in a WAV of 48 kHz stereo float samples: the sound server takes a
+// while to start a player, and the loopback records silence until then.
+double onset_seconds(std::vector<std::uint8_t> const& wav)
+{
+    for (std::size_t at = 44; at + 4 <= wav.size(); at += 4) {
+        float sample;
+        std::memcpy(&sample, wav.data() + at, 4);
+        if (std::abs(sample) > 0.05f)
+            return double(at - 44) / 384000;
+    }
+    return -1;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The test server's sound with a 48 kHz stereo float output as the default, so that the
+// loopback records what paplay plays into it.
+class PulseLoopback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("PULSE_SERVER") || !std::getenv("VIMLO_TEST_SINK"))
+            GTEST_SKIP() << "needs the sound server of scripts/with-services";
+        m_module = program_output({ "pactl", "load-module", "module-null-sink", "sink_name=vimlo_float_sink",
+            "format=float32le", "rate=48000", "channels=2" });
+        ASSERT_FALSE(m_module.empty());
+        while (!m_module.empty() && m_module.back() == '\n')
+            m_module.pop_back();
+        ASSERT_EQ(run_program({ "pactl", "set-default-sink", "vimlo_float_sink" }), 0);
+    }
+    void TearDown() override
+    {
+        if (m_module.empty())
+            return;
+        (void)run_program({ "pactl", "set-default-sink", std::getenv("VIMLO_TEST_SINK") });
+        (void)run_program({ "pactl", "unload-module", m_module });
+    }
+
+    void play_tone(double seconds)
+    {
+        auto tone = m_folder.path() / "tone.wav";
+        vimlo::test::write_tone(tone, 440, seconds);
+        ASSERT_EQ(run_program({ "paplay", "--latency-msec=50", "--device=vimlo_float_sink", tone.string() }), 0);
+    }
+
+    std::filesystem::path wav_path() const { return m_folder.path() / "system.wav"; }
+
+    TempDir m_folder;
+    std::string m_module;
+};
+
+TEST_F(PulseLoopback, RecordsThePlayedToneWithTheSourceFormat)
+{
+    auto started = std::chrono::steady_clock::now();
+    auto capture = start_audio_capture(AudioDirection::Loopback, wav_path());
+    ASSERT_TRUE(capture);
+    play_tone(3);
+    auto path = stop_audio_capture(std::move(*capture));
+    double active = seconds_since(started);
+    ASSERT_EQ(path, wav_path());
+
+    auto wav = file_bytes(*path);
+    ASSERT_GT(wav.size(), 44u);
+    // The stereo float header, with the final sizes written back at the stop.
+    EXPECT_EQ(std::vector(wav.begin() + 20, wav.begin() + 36),
+        (std::vector<std::uint8_t> { 3, 0, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0xDC, 0x05, 0, 8, 0, 32, 0 }));
+    EXPECT_EQ(u32_at(wav, 40), wav.size() - 44);
+    EXPECT_EQ(u32_at(wav, 4), wav.size() - 8);
+    EXPECT_NEAR(wav_seconds(wav, 384000), active, 0.25);
+
+    double onset = onset_seconds(wav);
+    ASSERT_GE(onset, 0);
+    auto tone = sox_stats(*path, onset + 0.2, 2.0);
+    ASSERT_TRUE(tone);
+    EXPECT_GT(tone->rms_amplitude, 0.1);
+    EXPECT_NEAR(tone->rough_frequency_hz, 440, 10);
+}
+
+TEST_F(PulseLoopback, SilenceStillFollowsTheActiveTime)
+{
+    auto started = std::chrono::steady_clock::now();
+    auto capture = start_audio_capture(AudioDirection::Loopback, wav_path());
+    ASSERT_TRUE(capture);
+    std::this_thread::sleep_for(1500ms);
+    auto path = stop_audio_capture(std::move(*capture));
+    double active = seconds_since(started);
+    ASSERT_EQ(path, wav_path());
+
+    auto wav = file_bytes(*path);
+    EXPECT_NEAR(wav_seconds(wav, 384000), active, 0.25);
+    auto stats = sox_stats(*path);
+    ASSERT_TRUE(stats);
+    EXPECT_LT(stats->maximum_amplitude, 1e-3);
+}
+
+TEST_F(PulseLoopback, APauseIsAbsentAndWhatPlaysDuringItIsDropped)
+{
+    auto started = std::chrono::steady_clock::now();
+    auto capture = start_audio_capture(AudioDirection::Loopback, wav_path());
+    ASSERT_TRUE(capture);
+    std::this_thread::sleep_for(1s);
+    capture->set_paused(true);
+    auto paused_at = std::chrono::steady_clock::now();
+    play_tone(0.6);
+    std::this_thread::sleep_until(paused_at + 1s);
+    double paused = seconds_since(paused_at);
+    capture->set_paused(false);
+    std::this_thread::sleep_for(1s);
+    auto path = stop_audio_capture(std::move(*capture));
+    double active = seconds_since(started) - paused;
+    ASSERT_EQ(path, wav_path());
+
+    auto wav = file_bytes(*path);
+    EXPECT_NEAR(wav_seconds(wav, 384000), active, 0.25);
+    auto stats = sox_stats(*path);
+    ASSERT_TRUE(stats);
+    EXPECT_LT(stats->maximum_amplitude, 1e-3);
+}
+
+TEST_F(PulseLoopback, AStopBeforeTheFirstTickLeavesNoFile)
+{
+    auto capture = start_audio_capture(AudioDirection::Loopback, wav_path());
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(stop_audio_capture(std::move(*capture)), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(wav_path()));
+}
+
+TEST(PulseMicrophone, IsTheDefaultInputButNeverAMonitor)
+{
+    if (!std::getenv("PULSE_SERVER"))
+        GTEST_SKIP() << "needs the sound server of scripts/with-services";
+    TempDir folder;
+    // The test server's default input is the null output's monitor, as on a machine
+    // without a microphone.
+    EXPECT_FALSE(start_audio_capture(AudioDirection::Microphone, folder.path() / "mic.wav"));
+
+    auto module = program_output({ "pactl", "load-module", "module-null-source", "source_name=vimlo_test_mic" });
+    ASSERT_FALSE(module.empty());
+    module.pop_back();
+    auto previous = program_output({ "pactl", "get-default-source" });
+    previous.pop_back();
+    ASSERT_EQ(run_program({ "pactl", "set-default-source", "vimlo_test_mic" }), 0);
+
+    auto capture = start_audio_capture(AudioDirection::Microphone, folder.path() / "mic.wav");
+    std::this_thread::sleep_for(500ms);
+    std::optional<std::filesystem::path> path;
+    if (capture)
+        path = stop_audio_capture(std::move(*capture));
+
+    (void)run_program({ "pactl", "set-default-source", previous });
+    (void)run_program({ "pactl", "unload-module", module });
+    EXPECT_EQ(path, folder.path() / "mic.wav");
+}
+
+TEST(AudioWithoutServer, GivesNoCapture)
+{
+    TempDir folder;
+    char const* saved = std::getenv("PULSE_SERVER");
+    std::string server = saved ? saved : "";
+    setenv("PULSE_SERVER", ("unix:" + (folder.path() / "nobody").string()).c_str(), 1);
+    auto capture = start_audio_capture(AudioDirection::Loopback, folder.path() / "system.wav");
+    if (saved)
+        setenv("PULSE_SERVER", server.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+    EXPECT_FALSE(capture);
+}
+
+TEST(AudioWithFaults, APacketCallFailingMidwayDeletesTheFile)
+{
+    TempDir folder;
+    platform::FakeAudio audio;
+    audio.packets_before_failure = 5;
+    auto capture = start_audio_capture(audio, AudioDirection::Microphone, folder.path() / "mic.wav");
+    ASSERT_TRUE(capture);
+    while (audio.packets_delivered < 5)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms); // the next ticks meet the failure
+    EXPECT_EQ(stop_audio_capture(std::move(*capture)), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "mic.wav"));
+}
+
+TEST(AudioWithFaults, NoDeviceGivesNoCapture)
+{
+    TempDir folder;
+    platform::FakeAudio audio;
+    audio.has_device = false;
+    EXPECT_FALSE(start_audio_capture(audio, AudioDirection::Loopback, folder.path() / "system.wav"));
+}
+
+}
