@@ -1,0 +1,468 @@
+#include "platform/posix/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vimlo::platform {
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+Result<void> FileDescriptor::close_reporting()
+{
+    int const fd = std::exchange(m_fd, -1);
+    if (fd >= 0 && ::close(fd) != 0)
+        return AppError::io(errno);
+    return {};
+}
+
+void FileDescriptor::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // the descriptor is released even when close reports an error
+    m_fd = -1;
+}
+
+Result<std::string> FileDescriptor::read_to_end()
+{
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        ssize_t const count = ::read(m_fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count == 0)
+            return text;
+        if (errno != EINTR)
+            return AppError::io(errno);
+    }
+}
+
+namespace {
+
+// Blocks SIGPIPE on this thread for one write so that a reader that has gone yields EPIPE;
+// a SIGPIPE that the write raised is taken off the thread before the mask is restored.
+class SigpipeBlocked {
+public:
+    SigpipeBlocked()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_was_pending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+    }
+    ~SigpipeBlocked()
+    {
+        if (m_raised && !m_was_pending) {
+            timespec const no_wait { 0, 0 };
+            while (sigtimedwait(&m_pipe, nullptr, &no_wait) == -1 && errno == EINTR) { }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    SigpipeBlocked(SigpipeBlocked const&) = delete;
+    SigpipeBlocked& operator=(SigpipeBlocked const&) = delete;
+
+    void note_broken_pipe() { m_raised = true; }
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_was_pending { false };
+    bool m_raised { false };
+};
+
+} // namespace
+
+Result<void> FileDescriptor::write_all(std::string_view bytes)
+{
+    SigpipeBlocked guard;
+    while (!bytes.empty()) {
+        ssize_t const count = ::write(m_fd, bytes.data(), bytes.size());
+        if (count >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        int const error = errno;
+        if (error == EPIPE)
+            guard.note_broken_pipe();
+        return AppError::io(error);
+    }
+    return {};
+}
+
+Result<FileDescriptor> create_truncated(std::filesystem::path const& path)
+{
+    int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return AppError::io(errno);
+    return FileDescriptor(fd);
+}
+
+Result<void> write_file(std::filesystem::path const& path, std::string_view bytes)
+{
+    auto file = VIMLO_TRY(create_truncated(path));
+    VIMLO_TRY(file.write_all(bytes));
+    return file.close_reporting();
+}
+
+LineReader::LineReader(FileDescriptor source)
+    : m_source(std::move(source))
+{
+}
+
+std::optional<std::string> LineReader::next_line()
+{
+    for (;;) {
+        auto const end = m_buffer.find('\n', m_start);
+        if (end != std::string::npos) {
+            std::string line = m_buffer.substr(m_start, end - m_start);
+            m_start = end + 1;
+            return line;
+        }
+        if (m_ended) {
+            if (m_start >= m_buffer.size())
+                return std::nullopt;
+            std::string line = m_buffer.substr(m_start);
+            m_start = m_buffer.size();
+            return line;
+        }
+        m_buffer.erase(0, m_start);
+        m_start = 0;
+        char chunk[8192];
+        ssize_t const count = ::read(m_source.fd(), chunk, sizeof chunk);
+        if (count > 0)
+            m_buffer.append(chunk, static_cast<std::size_t>(count));
+        else if (count == 0)
+            m_ended = true;
+        else if (errno != EINTR)
+            return std::nullopt;
+    }
+}
+
+bool SpawnError::program_not_found() const
+{
+    return error_code == ENOENT;
+}
+
+Command::Command(std::filesystem::path program)
+    : m_program(std::move(program))
+{
+}
+
+Command& Command::arg(std::string argument)
+{
+    m_arguments.push_back(std::move(argument));
+    return *this;
+}
+
+Command& Command::args(std::vector<std::string> const& arguments)
+{
+    m_arguments.insert(m_arguments.end(), arguments.begin(), arguments.end());
+    return *this;
+}
+
+Command& Command::set_stdin(Stdio stdio)
+{
+    m_stdin = std::move(stdio);
+    return *this;
+}
+
+Command& Command::set_stdout(Stdio stdio)
+{
+    m_stdout = std::move(stdio);
+    return *this;
+}
+
+Command& Command::set_stderr(Stdio stdio)
+{
+    m_stderr = std::move(stdio);
+    return *this;
+}
+
+namespace {
+
+class FileActions {
+public:
+    FileActions() { posix_spawn_file_actions_init(&m_actions); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&m_actions); }
+    FileActions(FileActions const&) = delete;
+    FileActions& operator=(FileActions const&) = delete;
+    posix_spawn_file_actions_t* get() { return &m_actions; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes()
+    {
+        posix_spawnattr_init(&m_attributes);
+        // The child starts with no signal blocked and SIGPIPE at its default, whatever
+        // this process has set for itself.
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&m_attributes, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&m_attributes, &defaults);
+        posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
+    SpawnAttributes(SpawnAttributes const&) = delete;
+    SpawnAttributes& operator=(SpawnAttributes const&) = delete;
+    posix_spawnattr_t* get() { return &m_attributes; }
+
+private:
+    posix_spawnattr_t m_attributes;
+};
+
+// Connects one standard stream of the child; answers the parent's end of a pipe.
+std::optional<int> connect(FileActions& actions, std::vector<FileDescriptor>& keep, FileDescriptor& parent_end,
+    FileDescriptor&& file, bool is_pipe, bool child_reads, int target)
+{
+    if (is_pipe) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return errno;
+        FileDescriptor read_end(fds[0]);
+        FileDescriptor write_end(fds[1]);
+        FileDescriptor& child_end = child_reads ? read_end : write_end;
+        posix_spawn_file_actions_adddup2(actions.get(), child_end.fd(), target);
+        parent_end = child_reads ? std::move(write_end) : std::move(read_end);
+        keep.push_back(std::move(child_end));
+        return std::nullopt;
+    }
+    if (file.is_open()) {
+        posix_spawn_file_actions_adddup2(actions.get(), file.fd(), target);
+        keep.push_back(std::move(file));
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_addopen(actions.get(), target, "/dev/null", child_reads ? O_RDONLY : O_WRONLY, 0);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<ChildProcess, SpawnError> Command::spawn()
+{
+    FileActions actions;
+    std::vector<FileDescriptor> child_ends; // closed here once the child holds its copies
+    FileDescriptor in, out, err;
+    struct Stream {
+        Stdio& stdio;
+        FileDescriptor& parent_end;
+        bool child_reads;
+        int target;
+    };
+    Stream streams[] = {
+        { m_stdin, in, true, STDIN_FILENO },
+        { m_stdout, out, false, STDOUT_FILENO },
+        { m_stderr, err, false, STDERR_FILENO },
+    };
+    for (auto& stream : streams) {
+        auto const error = connect(actions, child_ends, stream.parent_end, std::move(stream.stdio.m_file),
+            stream.stdio.m_kind == Stdio::Kind::Pipe, stream.child_reads, stream.target);
+        stream.stdio = Stdio::null();
+        if (error)
+            return SpawnError { *error };
+    }
+
+    std::vector<char*> argv;
+    std::string program = m_program.string();
+    argv.push_back(program.data());
+    for (auto& argument : m_arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    SpawnAttributes attributes;
+    pid_t pid = -1;
+    // posix_spawnp searches the path only for a name without a slash, as the shell does.
+    int const status = posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+    if (status != 0)
+        return SpawnError { status };
+    return ChildProcess(pid, std::move(in), std::move(out), std::move(err));
+}
+
+std::variant<Output, SpawnError> Command::output()
+{
+    auto spawned = spawn();
+    if (auto* error = std::get_if<SpawnError>(&spawned))
+        return *error;
+    auto& child = std::get<ChildProcess>(spawned);
+    child.close_stdin();
+    FileDescriptor out = child.take_stdout();
+    FileDescriptor err = child.take_stderr();
+    std::string out_bytes;
+    std::string err_bytes;
+    struct Source {
+        FileDescriptor* file;
+        std::string* bytes;
+    };
+    Source sources[] = { { &out, &out_bytes }, { &err, &err_bytes } };
+    for (;;) {
+        pollfd fds[2];
+        Source* polled[2];
+        nfds_t count = 0;
+        for (auto& source : sources) {
+            if (!source.file->is_open())
+                continue;
+            fds[count] = pollfd { source.file->fd(), POLLIN, 0 };
+            polled[count] = &source;
+            ++count;
+        }
+        if (count == 0)
+            break;
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break; // cannot happen with valid descriptors; the child is still waited for
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            char buffer[8192];
+            ssize_t const read_count = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (read_count > 0)
+                polled[i]->bytes->append(buffer, static_cast<std::size_t>(read_count));
+            else if (read_count == 0 || errno != EINTR)
+                polled[i]->file->close();
+        }
+    }
+    auto status = child.wait();
+    return Output { std::move(status), std::move(out_bytes), std::move(err_bytes) };
+}
+
+namespace {
+
+ExitStatus decode(int status)
+{
+    if (WIFSIGNALED(status))
+        return ExitStatus { 128 + WTERMSIG(status), true };
+    return ExitStatus { WEXITSTATUS(status), false };
+}
+
+} // namespace
+
+ChildProcess::~ChildProcess()
+{
+    release();
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : m_pid(std::exchange(other.m_pid, -1))
+    , m_status(std::exchange(other.m_status, std::nullopt))
+    , m_stdin(std::move(other.m_stdin))
+    , m_stdout(std::move(other.m_stdout))
+    , m_stderr(std::move(other.m_stderr))
+{
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_pid = std::exchange(other.m_pid, -1);
+        m_status = std::exchange(other.m_status, std::nullopt);
+        m_stdin = std::move(other.m_stdin);
+        m_stdout = std::move(other.m_stdout);
+        m_stderr = std::move(other.m_stderr);
+    }
+    return *this;
+}
+
+void ChildProcess::release()
+{
+    m_stdin.close();
+    m_stdout.close();
+    m_stderr.close();
+    if (m_pid > 0 && !m_status) {
+        int status = 0;
+        (void)::waitpid(m_pid, &status, WNOHANG); // an ended child is reaped; a running one is left alone
+    }
+    m_pid = -1;
+}
+
+Result<std::optional<ExitStatus>> ChildProcess::try_wait()
+{
+    if (m_status)
+        return m_status;
+    int status = 0;
+    for (;;) {
+        pid_t const result = ::waitpid(m_pid, &status, WNOHANG);
+        if (result == m_pid) {
+            m_status = decode(status);
+            return m_status;
+        }
+        if (result == 0)
+            return std::optional<ExitStatus> {};
+        if (errno != EINTR)
+            return AppError::io(errno);
+    }
+}
+
+Result<ExitStatus> ChildProcess::wait()
+{
+    if (m_status)
+        return *m_status;
+    int status = 0;
+    for (;;) {
+        if (::waitpid(m_pid, &status, 0) == m_pid) {
+            m_status = decode(status);
+            return *m_status;
+        }
+        if (errno != EINTR)
+            return AppError::io(errno);
+    }
+}
+
+Result<std::optional<ExitStatus>> ChildProcess::wait_for(std::chrono::milliseconds timeout,
+    std::chrono::milliseconds poll_interval)
+{
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto status = VIMLO_TRY(try_wait());
+        if (status || std::chrono::steady_clock::now() >= deadline)
+            return status;
+        std::this_thread::sleep_for(poll_interval);
+    }
+}
+
+void ChildProcess::kill()
+{
+    if (m_pid > 0 && !m_status)
+        (void)::kill(m_pid, SIGKILL); // ESRCH: it has ended already, which is what was wanted
+}
+
+std::optional<std::filesystem::path> current_executable_path()
+{
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    return path;
+}
+
+} // namespace vimlo::platform

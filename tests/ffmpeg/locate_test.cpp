@@ -1,0 +1,100 @@
+#include "ffmpeg/locate.h"
+
+#include "support/fake_program.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace vimlo {
+namespace {
+
+// Sets the search path for one test and puts the old one back.
+class SearchPath {
+public:
+    explicit SearchPath(std::string const& value)
+    {
+        if (char const* old = std::getenv("PATH"))
+            m_old = old;
+        setenv("PATH", value.c_str(), 1);
+    }
+    ~SearchPath()
+    {
+        if (m_old)
+            setenv("PATH", m_old->c_str(), 1);
+        else
+            unsetenv("PATH");
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+struct LocateCase {
+    char const* what;
+    std::vector<std::string> beside; // files beside the executable
+    bool ffmpeg_on_search_path;
+    std::optional<std::string> found; // a bare name, or a name beside the executable
+};
+
+class LocateFfmpeg : public testing::TestWithParam<LocateCase> { };
+
+TEST_P(LocateFfmpeg, PrefersTheProgramBesideTheExecutable)
+{
+    test::TempDir folder;
+    auto const beside = folder.path() / "app folder";
+    auto const search = folder.path() / "bin";
+    std::filesystem::create_directories(beside);
+    std::filesystem::create_directories(search);
+    for (auto const& name : GetParam().beside)
+        test::write_script(beside, name, "exit 0");
+    if (GetParam().ffmpeg_on_search_path)
+        test::write_script(search, "ffmpeg", "[ \"$1\" = -version ] && exit 0; exit 1");
+    else
+        test::write_script(search, "ffmpeg-like", "exit 0");
+    SearchPath path(search.string());
+
+    auto const found = locate_ffmpeg(beside);
+    if (!GetParam().found) {
+        EXPECT_EQ(found, std::nullopt);
+    } else if (*GetParam().found == "ffmpeg" && GetParam().beside.empty()) {
+        EXPECT_EQ(found, std::filesystem::path("ffmpeg"));
+    } else {
+        EXPECT_EQ(found, beside / *GetParam().found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LocateFfmpeg,
+    testing::Values(
+        LocateCase { "the first windows name wins", { "ffmpeg-x86_64-pc-windows-msvc.exe", "ffmpeg.exe", "ffmpeg" }, true,
+            "ffmpeg.exe" },
+        LocateCase { "the bundled windows name before the plain one", { "ffmpeg-x86_64-pc-windows-msvc.exe", "ffmpeg" }, true,
+            "ffmpeg-x86_64-pc-windows-msvc.exe" },
+        LocateCase { "the plain name beside", { "ffmpeg" }, false, "ffmpeg" },
+        LocateCase { "the search path", {}, true, "ffmpeg" },
+        LocateCase { "nowhere", {}, false, std::nullopt }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
+TEST(LocateFfmpegSearch, AProgramThatFailsItsVersionRunIsNotTaken)
+{
+    test::TempDir folder;
+    test::write_script(folder.path(), "ffmpeg", "exit 1");
+    SearchPath path(folder.path().string());
+    EXPECT_EQ(locate_ffmpeg(std::nullopt), std::nullopt);
+}
+
+TEST(FfmpegCommand, RunsThisMachinesFfmpeg)
+{
+    ASSERT_TRUE(ffmpeg_path().has_value());
+    auto command = ffmpeg_command();
+    ASSERT_TRUE(command.is_ok());
+    command.value().arg("-version").set_stdout(platform::Stdio::pipe());
+    auto outcome = command.value().output();
+    auto& output = std::get<platform::Output>(outcome);
+    EXPECT_TRUE(output.stdout_bytes.starts_with("ffmpeg version"));
+}
+
+} // namespace
+} // namespace vimlo

@@ -1,0 +1,80 @@
+#include "ffmpeg/probes.h"
+
+#include "ffmpeg/locate.h"
+#include "ffmpeg/run.h"
+#include "support/fake_program.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace vimlo {
+namespace {
+
+struct DurationCase {
+    char const* what;
+    std::string text;
+    double seconds;
+};
+
+class DurationText : public testing::TestWithParam<DurationCase> { };
+
+TEST_P(DurationText, ReadsTheFirstParsableDurationLine)
+{
+    EXPECT_DOUBLE_EQ(duration_from_diagnostics(GetParam().text), GetParam().seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DurationText,
+    testing::Values(DurationCase { "with more fields", "Input #0\n  Duration: 00:01:05.50, start: 0.000000, bitrate: 5 kb/s\n", 65.5 },
+        DurationCase { "n/a skipped for a later line", "  Duration: N/A, bitrate: N/A\n  Duration: 01:00:00.25\r\n", 3600.25 },
+        DurationCase { "two parts only", "Duration: 01:05.5\n", 0 },
+        DurationCase { "no line", "Stream #0:0: Video: h264\n", 0 },
+        DurationCase { "empty", "", 0 }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
+struct SizeCase {
+    char const* what;
+    std::string text;
+    VideoSize size;
+};
+
+class VideoSizeText : public testing::TestWithParam<SizeCase> { };
+
+TEST_P(VideoSizeText, TakesTheFirstFrameSizeInAVideoLine)
+{
+    EXPECT_EQ(video_size_from_diagnostics(GetParam().text), GetParam().size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, VideoSizeText,
+    testing::Values(
+        SizeCase { "codec tag before the size",
+            "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, progressive), 2560x1440 [SAR 1:1 DAR 16:9], 30 fps\n",
+            { 2560, 1440 } },
+        SizeCase { "too small and too large", "Stream: Video: rawvideo, 8x8, 30000x20\n", { 1920, 1080 } },
+        SizeCase { "a later line qualifies", "Video: a, 8x8\nVideo: b, 640x480\n", { 640, 480 } },
+        SizeCase { "size outside a video line", "Stream: Audio: 320x240\n", { 1920, 1080 } },
+        SizeCase { "nothing", "", { 1920, 1080 } }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
+TEST(Probes, ReadAGeneratedFile)
+{
+    test::TempDir folder;
+    auto const file = folder.path() / "it's a 녹화.mp4";
+    auto command = ffmpeg_command();
+    ASSERT_TRUE(command.is_ok());
+    command.value().args({ "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+        "testsrc=size=320x240:rate=25:duration=2.5", "-c:v", "libx264", "-pix_fmt", "yuv420p", file.string() });
+    ASSERT_TRUE(run_ffmpeg(std::move(command.value())).is_ok());
+
+    EXPECT_NEAR(probe_duration(file), 2.5, 0.05);
+    EXPECT_EQ(probe_video_size(file), (VideoSize { 320, 240 }));
+}
+
+TEST(Probes, FallBackForAFileThatIsNotThere)
+{
+    test::TempDir folder;
+    EXPECT_EQ(probe_duration(folder.path() / "absent.mp4"), 0);
+    EXPECT_EQ(probe_video_size(folder.path() / "absent.mp4"), (VideoSize { 1920, 1080 }));
+}
+
+} // namespace
+} // namespace vimlo

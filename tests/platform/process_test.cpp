@@ -1,0 +1,138 @@
+#include "platform/posix/process.h"
+
+#include "support/fake_program.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <variant>
+
+namespace vimlo::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+ChildProcess spawned(Command& command)
+{
+    auto result = command.spawn();
+    if (auto* error = std::get_if<SpawnError>(&result))
+        throw std::runtime_error("spawn failed: " + error->to_io().text());
+    return std::move(std::get<ChildProcess>(result));
+}
+
+TEST(Process, EveryArgumentReachesTheChildWhole)
+{
+    std::vector<std::string> const arguments {
+        "plain", "with space", "it's", "\"quoted\"", "", "녹화 파일.mp4", "a\\b", "$HOME", "*", "semi;colon", "tab\there",
+    };
+    Command command("printf");
+    command.arg("%s\\n---\\n").args(arguments).set_stdout(Stdio::pipe());
+    auto outcome = command.output();
+    auto& output = std::get<Output>(outcome);
+    std::string expected;
+    for (auto const& argument : arguments)
+        expected += argument + "\n---\n";
+    EXPECT_EQ(output.stdout_bytes, expected);
+    EXPECT_TRUE(output.status.value().success());
+}
+
+struct StartCase {
+    char const* what;
+    std::string program; // relative to a fresh folder when it holds a slash
+    bool not_found;
+};
+
+class StartFailure : public testing::TestWithParam<StartCase> { };
+
+TEST_P(StartFailure, TellsAMissingProgramFromOtherFailures)
+{
+    test::TempDir folder;
+    std::ofstream(folder.path() / "not-executable") << "#!/bin/sh\n";
+    std::string program = GetParam().program;
+    if (program.find('/') != std::string::npos)
+        program = (folder.path() / program.substr(2)).string();
+    auto result = Command(program).spawn();
+    ASSERT_TRUE(std::holds_alternative<SpawnError>(result));
+    EXPECT_EQ(std::get<SpawnError>(result).program_not_found(), GetParam().not_found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StartFailure,
+    testing::Values(StartCase { "absent path", "./absent", true },
+        StartCase { "absent from the search path", "vimlo-no-such-program", true },
+        StartCase { "not executable", "./not-executable", false }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
+TEST(Process, ReadsBothStreamsOfAChildThatFloodsThem)
+{
+    // Far more than a pipe holds, on both streams at once.
+    Command command("sh");
+    command.args({ "-c", "head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2; echo end >&2; exit 7" });
+    command.set_stdout(Stdio::pipe()).set_stderr(Stdio::pipe());
+    auto outcome = command.output();
+    auto& output = std::get<Output>(outcome);
+    EXPECT_EQ(output.stdout_bytes.size(), 3000000u);
+    EXPECT_EQ(output.stderr_bytes.size(), 3000004u);
+    EXPECT_EQ(output.status.value(), (ExitStatus { 7, false }));
+}
+
+TEST(Process, AChildThatIgnoresItsInputIsKilledAfterTheDeadline)
+{
+    Command command("sh");
+    command.args({ "-c", "trap '' TERM; read line; sleep 30" }).set_stdin(Stdio::pipe());
+    auto child = spawned(command);
+    ASSERT_TRUE(child.write_stdin("q\n").is_ok());
+    child.close_stdin();
+    auto early = child.wait_for(300ms, 50ms);
+    ASSERT_TRUE(early.is_ok());
+    EXPECT_FALSE(early.value().has_value());
+    child.kill();
+    auto status = child.wait();
+    ASSERT_TRUE(status.is_ok());
+    EXPECT_TRUE(status.value().signalled);
+}
+
+TEST(Process, WritingToAChildThatHasEndedIsAnErrorNotTheEndOfThisProcess)
+{
+    Command command("true");
+    command.set_stdin(Stdio::pipe());
+    auto child = spawned(command);
+    ASSERT_TRUE(child.wait().is_ok());
+    auto written = child.write_stdin(std::string(1 << 20, 'q'));
+    EXPECT_TRUE(written.is_error());
+}
+
+TEST(Process, StandardErrorGoesToTheGivenFile)
+{
+    test::TempDir folder;
+    auto const log = folder.path() / "it's a log.txt";
+    auto file = create_truncated(log);
+    ASSERT_TRUE(file.is_ok());
+    Command command("sh");
+    command.args({ "-c", "echo one >&2; echo two >&2" }).set_stderr(Stdio::file(file.release_value()));
+    auto child = spawned(command);
+    ASSERT_TRUE(child.wait().value().success());
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "one\ntwo\n");
+}
+
+TEST(Process, LinesComeWithoutTheirLineFeedAndALastUnendedLineCounts)
+{
+    Command command("printf");
+    command.arg("a\\r\\n\\nlong %08000d\\nlast").arg("0").set_stdout(Stdio::pipe());
+    auto child = spawned(command);
+    LineReader reader(child.take_stdout());
+    std::vector<std::string> lines;
+    while (auto line = reader.next_line())
+        lines.push_back(*line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "a\r");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2].size(), 8005u);
+    EXPECT_EQ(lines[3], "last");
+    EXPECT_TRUE(child.wait().value().success());
+}
+
+} // namespace
+} // namespace vimlo::platform
