@@ -1,0 +1,119 @@
+#include "ffmpeg/assemble.h"
+
+#include "ffmpeg/join.h"
+#include "ffmpeg/locate.h"
+#include "ffmpeg/quiet_run.h"
+
+#include <fmt/format.h>
+
+namespace vimlo {
+
+namespace {
+
+std::vector<std::filesystem::path> usable(std::vector<std::filesystem::path> const& files)
+{
+    std::vector<std::filesystem::path> kept;
+    for (auto const& file : files)
+        if (is_usable_output(file))
+            kept.push_back(file);
+    return kept;
+}
+
+void remove_if_present(std::filesystem::path const& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+// Whether the tracks were mixed into a usable recording.
+Result<bool> mix(std::filesystem::path const& video, std::vector<std::filesystem::path> const& wavs,
+    std::filesystem::path const& recording)
+{
+    auto command = VIMLO_TRY(ffmpeg_command());
+    command.args(mix_arguments(video, wavs, recording));
+    auto const status = VIMLO_TRY(run_quietly(std::move(command)));
+    return status.success() && is_usable_output(recording);
+}
+
+Result<void> place_without_sound(std::filesystem::path const& video, std::filesystem::path const& recording)
+{
+    remove_if_present(recording);
+    if (faststart_remux(video, recording).is_ok())
+        return {};
+    std::error_code error;
+    std::filesystem::rename(video, recording, error);
+    if (!error)
+        return {};
+    std::filesystem::copy_file(video, recording, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        return AppError::io(error.value());
+    return {};
+}
+
+void make_webcam_side_file(std::vector<std::filesystem::path> const& webcam_segments, std::filesystem::path const& recording)
+{
+    auto const kept = usable(webcam_segments);
+    if (kept.empty())
+        return;
+    auto side = recording;
+    side += ".webcam.mp4";
+    if (kept.size() == 1) {
+        std::error_code ignored;
+        std::filesystem::copy_file(kept.front(), side, std::filesystem::copy_options::overwrite_existing, ignored);
+        return;
+    }
+    (void)concat_segments(kept, side); // a recording without its webcam side file is still a recording
+}
+
+} // namespace
+
+std::vector<std::string> mix_arguments(std::filesystem::path const& video, std::vector<std::filesystem::path> const& wavs,
+    std::filesystem::path const& recording)
+{
+    std::vector<std::string> args { "-y", "-hide_banner", "-loglevel", "error", "-i", video.string() };
+    for (auto const& wav : wavs) {
+        args.push_back("-i");
+        args.push_back(wav.string());
+    }
+    if (wavs.size() >= 2) {
+        std::string filter;
+        for (std::size_t k = 0; k < wavs.size(); ++k)
+            filter += fmt::format("[{}:a]aresample=48000[a{}];", k + 1, k);
+        for (std::size_t k = 0; k < wavs.size(); ++k)
+            filter += fmt::format("[a{}]", k);
+        filter += fmt::format("amix=inputs={}:duration=longest:normalize=0[aout]", wavs.size());
+        args.insert(args.end(), { "-filter_complex", filter, "-map", "0:v", "-map", "[aout]" });
+    } else {
+        args.insert(args.end(), { "-map", "0:v", "-map", "1:a" });
+    }
+    args.insert(args.end(),
+        { "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-shortest", recording.string() });
+    return args;
+}
+
+Result<void> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
+    std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
+    std::filesystem::path const& work_dir, std::filesystem::path const& recording)
+{
+    auto const kept = usable(screen_segments);
+    if (kept.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(work_dir, ignored);
+        return AppError::message("녹화된 영상이 없습니다. 캡처 소스를 확인하세요.");
+    }
+
+    auto video = kept.front();
+    if (kept.size() >= 2) {
+        video = work_dir / "joined.mp4";
+        VIMLO_TRY(concat_segments(kept, video));
+    }
+
+    bool const mixed = wavs.empty() ? false : VIMLO_TRY(mix(video, wavs, recording));
+    if (!mixed)
+        VIMLO_TRY(place_without_sound(video, recording));
+
+    make_webcam_side_file(webcam_segments, recording);
+    return {};
+}
+
+} // namespace vimlo

@@ -1,0 +1,29 @@
+#pragma once
+
+// Joining segments without re-encoding and moving the MP4 index to the front.
+
+#include "lib/result.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vimlo {
+
+// Whether an ffmpeg output was produced: the file exists and holds more than 1024 bytes.
+bool is_usable_output(std::filesystem::path const&);
+
+// The concat demuxer's list for these files: one "file '…'" line each, in order.
+std::string concat_list_text(std::vector<std::filesystem::path> const& segments);
+
+// Joins the segments (two or more) into the output through a list beside it, named as the
+// output with the extension "concat.txt". The list is removed after the run, and stays only
+// when ffmpeg cannot be started.
+[[nodiscard]] Result<void> concat_segments(std::vector<std::filesystem::path> const& segments,
+    std::filesystem::path const& output);
+
+// Copies the input into the output with the index before the media data. An output that the
+// run leaves behind when it fails is removed.
+[[nodiscard]] Result<void> faststart_remux(std::filesystem::path const& input, std::filesystem::path const& output);
+
+} // namespace vimlo

@@ -1,0 +1,145 @@
+#include "ffmpeg/assemble.h"
+
+#include "support/media.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Assemble : public testing::Test {
+protected:
+    Assemble()
+    {
+        fs::create_directories(work);
+    }
+    fs::path segment(int index, double seconds)
+    {
+        auto path = work / fmt::format("seg-{:03}.mp4", index);
+        test::make_video(path, seconds);
+        return path;
+    }
+    fs::path junk(std::string const& name, std::size_t bytes)
+    {
+        auto path = work / name;
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+        return path;
+    }
+
+    test::TempDir root;
+    fs::path work { root.path() / "out folder" / ".vimlo-session-20260101-120000" };
+    fs::path recording { root.path() / "out folder" / "vimlo-20260101-120005.mp4" };
+};
+
+TEST_F(Assemble, WithoutAUsableSegmentTheWorkFolderGoes)
+{
+    auto result = assemble_recording({ junk("seg-000.mp4", 1024) }, {}, {}, work, recording);
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().text(), "녹화된 영상이 없습니다. 캡처 소스를 확인하세요.");
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_FALSE(fs::exists(recording));
+}
+
+TEST_F(Assemble, OneUsableSegmentIsRemuxedWithoutAJoin)
+{
+    ASSERT_TRUE(assemble_recording({ junk("seg-000.mp4", 1024), segment(1, 1) }, {}, {}, work, recording).is_ok());
+    EXPECT_FALSE(fs::exists(work / "joined.mp4"));
+    EXPECT_TRUE(test::index_before_media_data(recording));
+    auto const probe = test::probe_media(recording);
+    EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });
+    EXPECT_TRUE(test::codecs_of(probe, "audio").empty());
+}
+
+TEST_F(Assemble, ThreeSegmentsAndTwoWavsMakeOneFastStartRecordingWithAac)
+{
+    test::make_wav(work / "system.wav", 3.0, 48000, 2);
+    test::make_wav(work / "mic.wav", 2.0, 44100, 1);
+    ASSERT_TRUE(assemble_recording({ segment(0, 1), segment(1, 1), segment(2, 1) }, {},
+        { work / "system.wav", work / "mic.wav" }, work, recording)
+                    .is_ok());
+    EXPECT_TRUE(fs::exists(work / "joined.mp4"));
+    EXPECT_TRUE(test::index_before_media_data(recording));
+    auto const probe = test::probe_media(recording);
+    EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });
+    EXPECT_EQ(test::codecs_of(probe, "audio"), std::vector<std::string> { "aac" });
+    EXPECT_NEAR(test::duration_of(probe), 3.0, 0.2);
+}
+
+TEST_F(Assemble, AMixThatFailsGivesARecordingWithoutSound)
+{
+    auto const wav = junk("system.wav", 5000);
+    ASSERT_TRUE(assemble_recording({ segment(0, 1) }, {}, { wav }, work, recording).is_ok());
+    auto const probe = test::probe_media(recording);
+    EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });
+    EXPECT_TRUE(test::codecs_of(probe, "audio").empty());
+    EXPECT_TRUE(test::index_before_media_data(recording));
+}
+
+TEST_F(Assemble, AVideoThatCannotBeRemuxedIsMovedToTheRecordingPath)
+{
+    auto const video = junk("seg-000.mp4", 5000);
+    ASSERT_TRUE(assemble_recording({ video }, {}, {}, work, recording).is_ok());
+    EXPECT_EQ(test::read_bytes(recording), std::string(5000, 'x'));
+    EXPECT_FALSE(fs::exists(video));
+}
+
+TEST_F(Assemble, OneUsableWebcamSegmentIsCopiedToTheSideFile)
+{
+    auto const camera = work / "cam-000.mp4";
+    test::make_video(camera, 1, 160, 120);
+    ASSERT_TRUE(assemble_recording({ segment(0, 1) }, { camera, junk("cam-001.mp4", 1000) }, {}, work, recording).is_ok());
+    auto side = recording;
+    side += ".webcam.mp4";
+    EXPECT_EQ(test::read_bytes(side), test::read_bytes(camera));
+}
+
+TEST_F(Assemble, SeveralWebcamSegmentsAreJoinedIntoTheSideFile)
+{
+    std::vector<fs::path> cameras;
+    for (int i = 0; i < 2; ++i) {
+        cameras.push_back(work / fmt::format("cam-{:03}.mp4", i));
+        test::make_video(cameras.back(), 1, 160, 120);
+    }
+    ASSERT_TRUE(assemble_recording({ segment(0, 1), segment(1, 1) }, cameras, {}, work, recording).is_ok());
+    auto side = recording;
+    side += ".webcam.mp4";
+    auto const probe = test::probe_media(side);
+    EXPECT_NEAR(test::duration_of(probe), 2.0, 0.15);
+    EXPECT_FALSE(fs::exists(root.path() / "out folder" / "vimlo-20260101-120005.mp4.webcam.concat.txt"));
+}
+
+struct MixCase {
+    char const* what;
+    std::vector<fs::path> wavs;
+    std::vector<std::string> args;
+};
+
+class MixArguments : public testing::TestWithParam<MixCase> { };
+
+TEST_P(MixArguments, MapTheVideoAndTheMixedSound)
+{
+    EXPECT_EQ(mix_arguments("/w/joined.mp4", GetParam().wavs, "/o/rec.mp4"), GetParam().args);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wavs, MixArguments,
+    testing::Values(
+        MixCase { "system sound only", { "/w/system.wav" },
+            { "-y", "-hide_banner", "-loglevel", "error", "-i", "/w/joined.mp4", "-i", "/w/system.wav", "-map", "0:v", "-map",
+                "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-shortest", "/o/rec.mp4" } },
+        MixCase { "both sources", { "/w/system.wav", "/w/mic.wav" },
+            { "-y", "-hide_banner", "-loglevel", "error", "-i", "/w/joined.mp4", "-i", "/w/system.wav", "-i", "/w/mic.wav",
+                "-filter_complex",
+                "[1:a]aresample=48000[a0];[2:a]aresample=48000[a1];[a0][a1]amix=inputs=2:duration=longest:normalize=0[aout]",
+                "-map", "0:v", "-map", "[aout]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
+                "-shortest", "/o/rec.mp4" } }),
+    [](auto const& info) { return std::string(info.param.what == std::string("both sources") ? "Both" : "SystemOnly"); });
+
+} // namespace
+} // namespace vimlo

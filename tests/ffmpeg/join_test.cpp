@@ -1,0 +1,100 @@
+#include "ffmpeg/join.h"
+
+#include "support/fake_program.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+namespace vimlo {
+namespace {
+
+void write_bytes(std::filesystem::path const& path, std::size_t count)
+{
+    std::ofstream(path, std::ios::binary) << std::string(count, 'x');
+}
+
+TEST(UsableOutput, NeedsMoreThan1024Bytes)
+{
+    test::TempDir folder;
+    write_bytes(folder.path() / "small", 1024);
+    write_bytes(folder.path() / "big", 1025);
+    std::filesystem::create_directory(folder.path() / "folder");
+    std::filesystem::create_symlink(folder.path() / "big", folder.path() / "link");
+    EXPECT_FALSE(is_usable_output(folder.path() / "small"));
+    EXPECT_TRUE(is_usable_output(folder.path() / "big"));
+    EXPECT_TRUE(is_usable_output(folder.path() / "link"));
+    EXPECT_FALSE(is_usable_output(folder.path() / "absent"));
+    EXPECT_FALSE(is_usable_output(folder.path() / "folder"));
+}
+
+TEST(ConcatList, QuotesEachPathAndEscapesApostrophes)
+{
+    EXPECT_EQ(concat_list_text({ "/media/it's/seg-000.mp4", "/media/a b\\c/녹화 seg-001.mp4" }),
+        "file '/media/it'\\''s/seg-000.mp4'\n"
+        "file '/media/a b\\c/녹화 seg-001.mp4'\n");
+}
+
+TEST(ConcatSegments, JoinsThreeSegmentsInAFolderWithAnAwkwardName)
+{
+    test::TempDir root;
+    auto const folder = root.path() / "it's a 녹화 \\ folder";
+    std::filesystem::create_directory(folder);
+    std::vector<std::filesystem::path> segments;
+    for (int i = 0; i < 3; ++i) {
+        segments.push_back(folder / fmt::format("seg-00{}.mp4", i));
+        test::make_video(segments.back(), 1);
+    }
+    auto const output = folder / "joined.mp4";
+    ASSERT_TRUE(concat_segments(segments, output).is_ok());
+    EXPECT_FALSE(std::filesystem::exists(folder / "joined.concat.txt"));
+    auto const probe = test::probe_media(output);
+    EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });
+    EXPECT_NEAR(test::duration_of(probe), 3.0, 0.15);
+}
+
+TEST(ConcatSegments, AFailedJoinSaysSoAndRemovesItsList)
+{
+    test::TempDir folder;
+    write_bytes(folder.path() / "a.mp4", 4000);
+    write_bytes(folder.path() / "b.mp4", 4000);
+    auto result = concat_segments({ folder.path() / "a.mp4", folder.path() / "b.mp4" }, folder.path() / "joined.mp4");
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().text(), "세그먼트 합치기에 실패했습니다.");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "joined.concat.txt"));
+}
+
+TEST(ConcatSegments, AListThatCannotBeWrittenIsAnIoError)
+{
+    test::TempDir folder;
+    auto result = concat_segments({ "a.mp4", "b.mp4" }, folder.path() / "absent folder" / "joined.mp4");
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().kind(), AppError::Kind::Io);
+}
+
+TEST(FaststartRemux, PutsTheIndexBeforeTheMediaData)
+{
+    test::TempDir folder;
+    test::make_video(folder.path() / "in.mp4", 1);
+    ASSERT_FALSE(test::index_before_media_data(folder.path() / "in.mp4"));
+    ASSERT_TRUE(faststart_remux(folder.path() / "in.mp4", folder.path() / "out put.mp4").is_ok());
+    EXPECT_TRUE(test::index_before_media_data(folder.path() / "out put.mp4"));
+}
+
+TEST(FaststartRemux, AFailedRemuxLeavesNoOutput)
+{
+    test::TempDir folder;
+    write_bytes(folder.path() / "in.mp4", 4000);
+    auto result = faststart_remux(folder.path() / "in.mp4", folder.path() / "out.mp4");
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().text(), "faststart remux failed");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.mp4"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "in.mp4"));
+}
+
+} // namespace
+} // namespace vimlo
