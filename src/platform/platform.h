@@ -5,12 +5,14 @@
 
 #include "platform/audio.h"
 #include "platform/display.h"
+#include "platform/input.h"
 
 namespace vimlo::platform {
 
 struct Platform {
     Display& display;
     Audio& audio;
+    Input& input;
 };
 
 // The real layer of this machine (X11 and PulseAudio), created on first use and alive until

@@ -2,6 +2,7 @@
 
 #include "platform/fake/fake_audio.h"
 #include "support/child_process.h"
+#include "support/pulse_test_sink.h"
 #include "support/temp_dir.h"
 #include "support/wav_file.h"
 
@@ -17,6 +18,8 @@ using namespace vimlo;
 using namespace std::chrono_literals;
 using platform::AudioDirection;
 using vimlo::test::file_bytes;
+using vimlo::test::onset_seconds;
+using vimlo::test::u32_at;
 using vimlo::test::program_output;
 using vimlo::test::run_program;
 using vimlo::test::sox_stats;
@@ -30,63 +33,25 @@ double wav_seconds(std::vector<std::uint8_t> const& wav, std::uint32_t bytes_per
     return double(wav.size() - 44) / bytes_per_second;
 }
 
-std::uint32_t u32_at(std::vector<std::uint8_t> const& wav, std::size_t offset)
-{
-    return wav[offset] | wav[offset + 1] << 8 | wav[offset + 2] << 16 | std::uint32_t(wav[offset + 3]) << 24;
-}
-
-// Where the sound starts in a WAV of 48 kHz stereo float samples: the sound server takes a
-// while to start a player, and the loopback records silence until then.
-double onset_seconds(std::vector<std::uint8_t> const& wav)
-{
-    for (std::size_t at = 44; at + 4 <= wav.size(); at += 4) {
-        float sample;
-        std::memcpy(&sample, wav.data() + at, 4);
-        if (std::abs(sample) > 0.05f)
-            return double(at - 44) / 384000;
-    }
-    return -1;
-}
-
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The test server's sound with a 48 kHz stereo float output as the default, so that the
-// loopback records what paplay plays into it.
 class PulseLoopback : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("PULSE_SERVER") || !std::getenv("VIMLO_TEST_SINK"))
+        if (!std::getenv("PULSE_SERVER"))
             GTEST_SKIP() << "needs the sound server of scripts/with-services";
-        m_module = program_output({ "pactl", "load-module", "module-null-sink", "sink_name=vimlo_float_sink",
-            "format=float32le", "rate=48000", "channels=2" });
-        ASSERT_FALSE(m_module.empty());
-        while (!m_module.empty() && m_module.back() == '\n')
-            m_module.pop_back();
-        ASSERT_EQ(run_program({ "pactl", "set-default-sink", "vimlo_float_sink" }), 0);
-    }
-    void TearDown() override
-    {
-        if (m_module.empty())
-            return;
-        (void)run_program({ "pactl", "set-default-sink", std::getenv("VIMLO_TEST_SINK") });
-        (void)run_program({ "pactl", "unload-module", m_module });
+        ASSERT_TRUE(m_sink.loaded());
     }
 
-    void play_tone(double seconds)
-    {
-        auto tone = m_folder.path() / "tone.wav";
-        vimlo::test::write_tone(tone, 440, seconds);
-        ASSERT_EQ(run_program({ "paplay", "--latency-msec=50", "--device=vimlo_float_sink", tone.string() }), 0);
-    }
-
+    void play_tone(double seconds) { m_sink.play_tone(seconds, m_folder.path()); }
     std::filesystem::path wav_path() const { return m_folder.path() / "system.wav"; }
 
     TempDir m_folder;
-    std::string m_module;
+    vimlo::test::FloatTestSink m_sink;
 };
 
 TEST_F(PulseLoopback, RecordsThePlayedToneWithTheSourceFormat)

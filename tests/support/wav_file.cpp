@@ -2,6 +2,8 @@
 
 #include "support/child_process.h"
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -12,6 +14,22 @@ std::vector<std::uint8_t> file_bytes(std::filesystem::path const& path)
 {
     std::ifstream file(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+}
+
+std::uint32_t u32_at(std::vector<std::uint8_t> const& bytes, std::size_t offset)
+{
+    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | std::uint32_t(bytes[offset + 3]) << 24;
+}
+
+double onset_seconds(std::vector<std::uint8_t> const& wav)
+{
+    for (std::size_t at = 44; at + 4 <= wav.size(); at += 4) {
+        float sample;
+        std::memcpy(&sample, wav.data() + at, 4);
+        if (std::abs(sample) > 0.05f)
+            return double(at - 44) / 384000;
+    }
+    return -1;
 }
 
 namespace {

@@ -10,6 +10,13 @@ namespace vimlo::test {
 
 std::vector<std::uint8_t> file_bytes(std::filesystem::path const&);
 
+// The little-endian 32-bit number at that offset.
+std::uint32_t u32_at(std::vector<std::uint8_t> const& bytes, std::size_t offset);
+
+// Where the sound starts in a WAV of 48 kHz stereo float samples (-1 when it stays silent):
+// the sound server takes a while to start a player, and the loopback records silence until then.
+double onset_seconds(std::vector<std::uint8_t> const& wav);
+
 // What sox measures in a stretch of the first channel of a sound file.
 struct SoundStats {
     double seconds { 0 };

@@ -1,0 +1,77 @@
+#include "recorder/cursor_data_writer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+
+namespace vimlo {
+
+std::filesystem::path cursor_side_path(std::filesystem::path const& recording)
+{
+    auto path = recording;
+    path += ".cursor.json";
+    return path;
+}
+
+std::string serialize_sample_time(double t)
+{
+    if (!std::isfinite(t))
+        return "null";
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, t);
+    std::string text(buffer, end);
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+std::string serialize_cursor_samples(std::vector<CursorSample> const& samples)
+{
+    std::string text = "[";
+    for (auto const& sample : samples) {
+        if (text.size() > 1)
+            text += ',';
+        text += "{\"t\":" + serialize_sample_time(sample.t) + ",\"x\":" + std::to_string(sample.x)
+            + ",\"y\":" + std::to_string(sample.y) + "}";
+    }
+    return text + "]";
+}
+
+namespace {
+
+std::string serialize_key_presses(std::vector<KeyPress> const& keys)
+{
+    std::string text = "[";
+    for (auto const& key : keys) {
+        if (text.size() > 1)
+            text += ',';
+        text += "{\"label\":" + nlohmann::json(key.label).dump() + ",\"t\":" + serialize_sample_time(key.t) + "}";
+    }
+    return text + "]";
+}
+
+}
+
+std::string cursor_data_text(std::int32_t width, std::int32_t height, bool nocursor,
+    std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
+    std::vector<KeyPress> const& keys)
+{
+    return "{\"clicks\":" + serialize_cursor_samples(clicks) + ",\"h\":" + std::to_string(height)
+        + ",\"keys\":" + serialize_key_presses(keys) + ",\"nocursor\":" + (nocursor ? "true" : "false")
+        + ",\"points\":" + serialize_cursor_samples(points) + ",\"w\":" + std::to_string(width) + "}";
+}
+
+void write_cursor_data(std::filesystem::path const& recording, std::int32_t width, std::int32_t height,
+    bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
+    std::vector<KeyPress> const& keys)
+{
+    if (points.empty() && clicks.empty() && keys.empty())
+        return;
+    auto text = cursor_data_text(width, height, nocursor, points, clicks, keys);
+    std::ofstream file(cursor_side_path(recording), std::ios::binary | std::ios::trunc);
+    file.write(text.data(), std::streamsize(text.size())); // a failure leaves the recording without cursor data
+}
+
+} // namespace vimlo

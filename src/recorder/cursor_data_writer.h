@@ -1,0 +1,33 @@
+#pragma once
+
+#include "recorder/cursor_sample.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vimlo {
+
+// The side file of a recording: its path with ".cursor.json" appended.
+std::filesystem::path cursor_side_path(std::filesystem::path const& recording);
+
+// A time as the shortest text that reads back as the same double, keeping ".0" on whole
+// values (1.0); null when it is not finite.
+std::string serialize_sample_time(double);
+
+// [{"t":…,"x":…,"y":…},…]
+std::string serialize_cursor_samples(std::vector<CursorSample> const&);
+
+// The side file's whole text: one compact JSON object, keys in byte order.
+std::string cursor_data_text(std::int32_t width, std::int32_t height, bool nocursor,
+    std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
+    std::vector<KeyPress> const& keys);
+
+// Writes the side file beside the recording, unless all three lists are empty. A failed
+// write is ignored: the recording is kept without cursor data.
+void write_cursor_data(std::filesystem::path const& recording, std::int32_t width, std::int32_t height,
+    bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
+    std::vector<KeyPress> const& keys);
+
+} // namespace vimlo
