@@ -1,0 +1,23 @@
+#pragma once
+
+// The program's two hooks into the shell's life cycle.
+
+#include "lib/app_handle.h"
+#include "lib/result.h"
+
+namespace vimlo {
+
+enum class RunEvent {
+    Ready,         // the windows exist and the setup hook has run
+    ExitRequested, // the application is about to end
+    Exit,          // the event loop has ended
+};
+
+// Creates the output and screenshot folders, lets the page load from both, registers the
+// global hotkeys. Every failure is ignored; always succeeds.
+Result<void> setup_app(AppHandle&);
+
+// Cancels any running recording on ExitRequested and Exit; never keeps the program alive.
+void on_run_event(AppHandle&, RunEvent);
+
+} // namespace vimlo
