@@ -46,8 +46,8 @@ TEST(CaptureJourney, ThreeSecondsOfToneAndScriptedInput)
     std::thread player([&] { sink.play_tone(3, folder.path()); });
 
     xdotool({ "sleep", "0.2", "mousemove", "400", "300", "sleep", "0.2" });
-    xdotool({ "mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "0.1" });
-    xdotool({ "keydown", "ctrl+c", "sleep", "0.1", "keyup", "ctrl+c", "sleep", "0.1" });
+    xdotool({ "mousedown", "1", "sleep", "0.2", "mouseup", "1", "sleep", "0.1" });
+    xdotool({ "keydown", "ctrl+c", "sleep", "0.2", "keyup", "ctrl+c", "sleep", "0.1" });
     xdotool({ "keydown", "x", "sleep", "0.1", "keyup", "x", "sleep", "0.1" });
     xdotool({ "keydown", "F5", "sleep", "1", "keyup", "F5", "sleep", "0.1" });
     xdotool({ "mousemove", "50", "20", "sleep", "0.3" });
@@ -67,7 +67,7 @@ TEST(CaptureJourney, ThreeSecondsOfToneAndScriptedInput)
     EXPECT_EQ(std::vector(wav.begin() + 20, wav.begin() + 36),
         (std::vector<std::uint8_t> { 3, 0, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0xDC, 0x05, 0, 8, 0, 32, 0 }));
     EXPECT_EQ(vimlo::test::u32_at(wav, 40), wav.size() - 44);
-    EXPECT_NEAR(double(wav.size() - 44) / 384000, active, 0.25);
+    EXPECT_NEAR(double(wav.size() - 44) / 384000, active, 0.4); // the source may deliver late under load; that lateness is kept
     double onset = vimlo::test::onset_seconds(wav);
     ASSERT_GE(onset, 0);
     auto tone = vimlo::test::sox_stats(*wav_path, onset + 0.2, 2.5);

@@ -24,7 +24,7 @@ void xdotool(std::vector<std::string> arguments)
 
 void tap(std::string const& keys)
 {
-    xdotool({ "keydown", keys, "sleep", "0.1", "keyup", keys, "sleep", "0.1" });
+    xdotool({ "keydown", keys, "sleep", "0.2", "keyup", keys, "sleep", "0.1" });
 }
 
 std::vector<std::string> labels(std::vector<KeyPress> const& keys)
@@ -50,7 +50,7 @@ TEST_F(RealInput, MovesAndClicksArePositionsFromTheCaptureOrigin)
     auto poller = start_input_poller(100, 50);
     std::this_thread::sleep_for(100ms);
     xdotool({ "mousemove", "300", "200", "sleep", "0.1" });
-    xdotool({ "mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "0.1" });
+    xdotool({ "mousedown", "1", "sleep", "0.2", "mouseup", "1", "sleep", "0.1" });
     xdotool({ "mousemove", "40", "20", "sleep", "0.1" });
     auto samples = stop_input_poller(std::move(poller));
 
@@ -87,14 +87,14 @@ TEST_F(RealInput, APauseStopsTheClockAndWhatHappensInItCountsOnlyIfStillDownAfte
     auto poller = start_input_poller(0, 0);
     std::this_thread::sleep_for(200ms);
     poller.pause();
-    std::this_thread::sleep_for(60ms); // the sampler's tick in flight ends
+    std::this_thread::sleep_for(100ms); // the sampler's tick in flight ends
     // A click wholly inside the pause is lost; keys and a button still down at the
     // resume are pressed at its first tick, in ascending code order and at one time.
     xdotool({ "mousedown", "1", "sleep", "0.1", "mouseup", "1" });
     xdotool({ "keydown", "Escape", "keydown", "Tab", "sleep", "0.6" });
     poller.resume();
     std::this_thread::sleep_for(200ms);
-    xdotool({ "keyup", "Escape", "keyup", "Tab", "mousedown", "1", "sleep", "0.1", "mouseup", "1", "sleep", "0.1" });
+    xdotool({ "keyup", "Escape", "keyup", "Tab", "mousedown", "1", "sleep", "0.2", "mouseup", "1", "sleep", "0.1" });
     poller.pause();
     xdotool({ "mousedown", "1", "sleep", "0.3" });
     poller.resume();
