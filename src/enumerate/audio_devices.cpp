@@ -10,9 +10,9 @@ std::vector<AudioDeviceInfo> list_audio_devices()
     };
 }
 
-nlohmann::json serialize_audio_device_info(AudioDeviceInfo const& device)
+nlohmann::ordered_json serialize_audio_device_info(AudioDeviceInfo const& device)
 {
-    return nlohmann::json {
+    return nlohmann::ordered_json {
         { "id", device.id },
         { "name", device.name },
         { "kind", device.kind },
@@ -20,9 +20,9 @@ nlohmann::json serialize_audio_device_info(AudioDeviceInfo const& device)
     };
 }
 
-nlohmann::json serialize_audio_device_infos(std::vector<AudioDeviceInfo> const& devices)
+nlohmann::ordered_json serialize_audio_device_infos(std::vector<AudioDeviceInfo> const& devices)
 {
-    auto array = nlohmann::json::array();
+    auto array = nlohmann::ordered_json::array();
     for (auto const& device : devices)
         array.push_back(serialize_audio_device_info(device));
     return array;

@@ -20,7 +20,7 @@ struct AudioDeviceInfo {
 std::vector<AudioDeviceInfo> list_audio_devices();
 
 // {"id","name","kind","isDefault"}.
-nlohmann::json serialize_audio_device_info(AudioDeviceInfo const&);
-nlohmann::json serialize_audio_device_infos(std::vector<AudioDeviceInfo> const&);
+nlohmann::ordered_json serialize_audio_device_info(AudioDeviceInfo const&);
+nlohmann::ordered_json serialize_audio_device_infos(std::vector<AudioDeviceInfo> const&);
 
 } // namespace vimlo

@@ -124,9 +124,9 @@ ScreenRect virtual_screen_rect()
     return virtual_screen_rect(platform::system_platform().display);
 }
 
-nlohmann::json serialize_monitor_info(MonitorInfo const& monitor)
+nlohmann::ordered_json serialize_monitor_info(MonitorInfo const& monitor)
 {
-    return nlohmann::json {
+    return nlohmann::ordered_json {
         { "id", monitor.id },
         { "name", monitor.name },
         { "width", monitor.width },
@@ -137,9 +137,9 @@ nlohmann::json serialize_monitor_info(MonitorInfo const& monitor)
     };
 }
 
-nlohmann::json serialize_monitor_infos(std::vector<MonitorInfo> const& monitors)
+nlohmann::ordered_json serialize_monitor_infos(std::vector<MonitorInfo> const& monitors)
 {
-    auto array = nlohmann::json::array();
+    auto array = nlohmann::ordered_json::array();
     for (auto const& monitor : monitors)
         array.push_back(serialize_monitor_info(monitor));
     return array;

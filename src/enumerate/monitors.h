@@ -42,7 +42,7 @@ ScreenRect virtual_screen_rect(platform::Display&);
 ScreenRect virtual_screen_rect();
 
 // {"id","name","width","height","x","y","isPrimary"}.
-nlohmann::json serialize_monitor_info(MonitorInfo const&);
-nlohmann::json serialize_monitor_infos(std::vector<MonitorInfo> const&);
+nlohmann::ordered_json serialize_monitor_info(MonitorInfo const&);
+nlohmann::ordered_json serialize_monitor_infos(std::vector<MonitorInfo> const&);
 
 } // namespace vimlo

@@ -18,6 +18,19 @@ constexpr std::array<std::string_view, 25> white_space {
     "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
 };
 
+// Whether a text holds nothing but white space (Unicode White_Space).
+bool is_blank_title(std::string_view text)
+{
+    while (!text.empty()) {
+        auto match = std::find_if(white_space.begin(), white_space.end(),
+            [&](std::string_view space) { return text.starts_with(space); });
+        if (match == white_space.end())
+            return false;
+        text.remove_prefix(match->size());
+    }
+    return true;
+}
+
 std::string process_name(platform::Display& display, std::optional<std::uint32_t> process_id)
 {
     if (!process_id)
@@ -31,23 +44,11 @@ std::string process_name(platform::Display& display, std::optional<std::uint32_t
 
 }
 
-bool is_blank(std::string_view text)
-{
-    while (!text.empty()) {
-        auto match = std::find_if(white_space.begin(), white_space.end(),
-            [&](std::string_view space) { return text.starts_with(space); });
-        if (match == white_space.end())
-            return false;
-        text.remove_prefix(match->size());
-    }
-    return true;
-}
-
 std::vector<WindowInfo> list_windows(platform::Display& display)
 {
     std::vector<WindowInfo> result;
     for (auto const& window : display.top_level_windows()) {
-        if (!window.visible || window.title.empty() || is_blank(window.title))
+        if (!window.visible || window.title.empty() || is_blank_title(window.title))
             continue;
         result.push_back(WindowInfo {
             .id = std::to_string(window.handle),
@@ -78,18 +79,18 @@ std::optional<ScreenRect> window_rect(WindowHandle handle)
     return window_rect(platform::system_platform().display, handle);
 }
 
-nlohmann::json serialize_window_info(WindowInfo const& window)
+nlohmann::ordered_json serialize_window_info(WindowInfo const& window)
 {
-    return nlohmann::json {
+    return nlohmann::ordered_json {
         { "id", window.id },
         { "title", window.title },
         { "processName", window.process_name },
     };
 }
 
-nlohmann::json serialize_window_infos(std::vector<WindowInfo> const& windows)
+nlohmann::ordered_json serialize_window_infos(std::vector<WindowInfo> const& windows)
 {
-    auto array = nlohmann::json::array();
+    auto array = nlohmann::ordered_json::array();
     for (auto const& window : windows)
         array.push_back(serialize_window_info(window));
     return array;

@@ -33,11 +33,8 @@ std::vector<WindowInfo> list_windows();
 std::optional<ScreenRect> window_rect(platform::Display&, WindowHandle);
 std::optional<ScreenRect> window_rect(WindowHandle);
 
-// Whether a text holds nothing but white space (Unicode White_Space); the text is UTF-8.
-bool is_blank(std::string_view text);
-
 // {"id","title","processName"}.
-nlohmann::json serialize_window_info(WindowInfo const&);
-nlohmann::json serialize_window_infos(std::vector<WindowInfo> const&);
+nlohmann::ordered_json serialize_window_info(WindowInfo const&);
+nlohmann::ordered_json serialize_window_infos(std::vector<WindowInfo> const&);
 
 } // namespace vimlo

@@ -43,7 +43,7 @@ TEST_F(TwoMonitors, AreListedWithConsecutiveIdsAndThePrimaryNamedAsSuch)
     };
     EXPECT_EQ(enumerate_monitors(), expected);
     EXPECT_EQ(serialize_monitor_info(expected[1]).dump(),
-        R"json({"height":1080,"id":"1","isPrimary":false,"name":"RIGHT (960×1080)","width":960,"x":960,"y":0})json");
+        R"json({"id":"1","name":"RIGHT (960×1080)","width":960,"height":1080,"x":960,"y":0,"isPrimary":false})json");
 }
 
 TEST_F(TwoMonitors, PointsBelongToTheMonitorWhoseLeftOrTopEdgeTheyAreOn)

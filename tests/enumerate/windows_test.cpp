@@ -122,10 +122,10 @@ TEST(WindowsFromTheServer, AreFilteredNamedAndCutAtForty)
     EXPECT_EQ(windows.back().id, "134"); // five named ones, then 35 fillers
 }
 
-TEST(WindowInfoJson, HasTheWireKeys)
+TEST(WindowInfoJson, HasTheWireKeysInOrder)
 {
     EXPECT_EQ(serialize_window_infos({ { "42", "T \"q\"", "app" } }).dump(),
-        R"json([{"id":"42","processName":"app","title":"T \"q\""}])json");
+        R"json([{"id":"42","title":"T \"q\"","processName":"app"}])json");
 }
 
 }

@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowText,
         Case { "utf8_kept", "편집기 — a.txt", TextEncoding::Utf8, "편집기 — a.txt" },
         Case { "stray_continuation", "a\x80z", TextEncoding::Utf8, "a\xEF\xBF\xBDz" },
         Case { "surrogate_refused", "\xED\xA0\x80!", TextEncoding::Utf8, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!" },
-        Case { "cut_sequence_at_end", "ok\xE2\x82", TextEncoding::Utf8, "ok\xEF\xBF\xBD\xEF\xBF\xBD" },
+        Case { "cut_sequence_at_end", "ok\xE2\x82", TextEncoding::Utf8, "ok\xEF\xBF\xBD" },
         Case { "latin1_widened", "caf\xE9", TextEncoding::Latin1, "caf\xC3\xA9" },
         Case { "ends_at_nul", std::string("one\0two", 7), TextEncoding::Utf8, "one" }),
     [](auto const& info) { return std::string(info.param.name); });

@@ -11,7 +11,8 @@ enum class TextEncoding {
     Latin1, // STRING properties (and, as the nearest reading, anything else)
 };
 
-// A window's text property as valid UTF-8: ill-formed UTF-8 sequences become U+FFFD, and
+// A window's text property as valid UTF-8: each ill-formed UTF-8 subsequence becomes one
+// U+FFFD, and
 // the text ends at its first NUL (a list of several texts keeps only the first).
 std::string window_text_to_utf8(std::span<std::uint8_t const> bytes, TextEncoding);
 
