@@ -227,4 +227,8 @@ std::optional<std::filesystem::path> stop_audio_capture(AudioCapture capture)
     return std::nullopt;
 }
 
+void drop_audio_capture(AudioCapture)
+{
+}
+
 } // namespace vimlo

@@ -56,6 +56,10 @@ std::optional<AudioCapture> start_audio_capture(platform::AudioDirection, std::f
 // was never written, or the capture failed).
 std::optional<std::filesystem::path> stop_audio_capture(AudioCapture);
 
+// Discards a capture without a stop: the worker ends, the file stays where it is (the
+// session folder's removal takes it). The same happens when a handle is destroyed.
+void drop_audio_capture(AudioCapture);
+
 // The worker's loop, exposed for the tests: runs until `running` is cleared.
 void capture_audio_to_wav(AudioCaptureShared&, platform::Audio&, platform::AudioDirection);
 

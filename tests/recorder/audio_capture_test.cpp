@@ -194,3 +194,21 @@ TEST(AudioWithFaults, NoDeviceGivesNoCapture)
 }
 
 }
+
+namespace {
+
+TEST(AudioDisposal, EndsTheWorkerAndLeavesTheFile)
+{
+    TempDir folder;
+    platform::FakeAudio audio;
+    auto capture = start_audio_capture(audio, AudioDirection::Loopback, folder.path() / "system.wav");
+    ASSERT_TRUE(capture);
+    while (audio.packets_delivered < 3)
+        std::this_thread::sleep_for(10ms);
+    drop_audio_capture(std::move(*capture));
+    auto wav = file_bytes(folder.path() / "system.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(u32_at(wav, 40), wav.size() - 44); // finished like a stop: the sizes written back
+}
+
+}
