@@ -1,0 +1,15 @@
+import { bridge } from '../bridge';
+import { events } from './commands';
+
+// Listens to one back-end event; answers the function that ends the listening. Outside the
+// host nothing is ever pushed, so nothing is listened to.
+export function listenEvent(name: string, handler: (payload: unknown) => void): () => void {
+  const host = bridge();
+  if (!host) return () => {};
+  const id = host.listen(name, handler);
+  return () => host.unlisten(id);
+}
+
+export function subscribeExportProgress(callback: (percent: number) => void): () => void {
+  return listenEvent(events.exportProgress, (payload) => callback(payload as number));
+}
