@@ -13,6 +13,7 @@ const dist = join(ui, 'dist');
 const artifacts = resolve(ui, '..', 'test-artifacts', 'page');
 const themes = ['indigo', 'night', 'slate', 'ocean', 'ember', 'plum', 'light'];
 const homeLabel = { ko: '홈', en: 'Home', ja: 'ホーム' };
+const homeText = { ko: 'HomeScreen · 홈', en: 'HomeScreen · Home', ja: 'HomeScreen · ホーム' };
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
 
 const failures = [];
@@ -61,6 +62,34 @@ try {
   page.on('pageerror', (error) => errors.push(String(error)));
 
   await page.goto(`${origin}/`);
+  const document = await page.evaluate(async () => {
+    const html = await (await fetch('/index.html')).text();
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const scripts = [...doc.querySelectorAll('script')];
+    const styles = [...doc.querySelectorAll('link[rel="stylesheet"]')];
+    return {
+      lang: doc.documentElement.lang,
+      charset: doc.querySelector('meta[charset]')?.getAttribute('charset'),
+      viewport: doc.querySelector('meta[name="viewport"]')?.getAttribute('content'),
+      title: doc.title,
+      scripts: scripts.map((e) => [e.type, e.crossOrigin, e.getAttribute('src')]),
+      styles: styles.map((e) => [e.crossOrigin, e.getAttribute('href')]),
+      body: doc.body.innerHTML.trim(),
+    };
+  });
+  check(document.lang === 'ko' && document.title === 'Vimlo', `index.html is ${document.lang} "${document.title}"`);
+  check(document.charset?.toUpperCase() === 'UTF-8', `index.html charset ${document.charset}`);
+  check(/^width=device-width, initial-scale=1(\.0)?$/.test(document.viewport ?? ''), `viewport ${document.viewport}`);
+  check(
+    document.scripts.length === 1 && document.scripts[0][0] === 'module' && document.scripts[0][1] === 'anonymous' &&
+      /^\/assets\/index-[\w-]+\.js$/.test(document.scripts[0][2]),
+    `scripts ${JSON.stringify(document.scripts)}`,
+  );
+  check(
+    document.styles.length === 1 && document.styles[0][0] === 'anonymous' && /^\/assets\/index-[\w-]+\.css$/.test(document.styles[0][1]),
+    `stylesheets ${JSON.stringify(document.styles)}`,
+  );
+  check(document.body === '<div id="root"></div>', `body ${document.body}`);
   for (const lang of ['ko', 'en', 'ja']) {
     for (const theme of themes) {
       await page.evaluate(([t, l]) => {
@@ -73,14 +102,14 @@ try {
         theme: document.documentElement.getAttribute('data-theme'),
         lang: document.documentElement.lang,
         title: document.title,
-        home: !!document.querySelector('.app-shell [data-screen="HomeScreen"]'),
+        home: document.querySelector('.app-shell [data-screen="HomeScreen"]')?.textContent,
         homeButton: document.querySelector('.titlebar-nav')?.getAttribute('aria-label'),
         base: getComputedStyle(document.documentElement).getPropertyValue('--bg-base').trim(),
       }));
       const where = `${theme}/${lang}`;
       check(seen.theme === theme, `${where}: document theme is ${seen.theme}`);
       check(seen.lang === 'ko' && seen.title === 'Vimlo', `${where}: document is ${seen.lang} "${seen.title}"`);
-      check(seen.home, `${where}: no home screen inside the frame`);
+      check(seen.home === homeText[lang], `${where}: home screen inside the frame says ${seen.home}`);
       check(seen.homeButton === homeLabel[lang], `${where}: home button says ${seen.homeButton}`);
       check(/^\d+ \d+ \d+$/.test(seen.base), `${where}: --bg-base is "${seen.base}"`);
       await page.screenshot({ path: join(artifacts, `frame-${theme}-${lang}.png`) });

@@ -1,8 +1,5 @@
-// Stands in for the recording view until it is built.
+import { ScreenPlaceholder } from '../screens/ScreenPlaceholder';
+
 export function CountdownOverlay() {
-  return (
-    <div className="screen-placeholder" data-screen="CountdownOverlay">
-      CountdownOverlay
-    </div>
-  );
+  return <ScreenPlaceholder name="CountdownOverlay" />;
 }

@@ -1,8 +1,5 @@
-// Stands in for the recording view until it is built.
+import { ScreenPlaceholder } from '../screens/ScreenPlaceholder';
+
 export function RecordingHud() {
-  return (
-    <div className="screen-placeholder" data-screen="RecordingHud">
-      RecordingHud
-    </div>
-  );
+  return <ScreenPlaceholder name="RecordingHud" />;
 }

@@ -1,8 +1,5 @@
-// Stands in for the recording view until it is built.
+import { ScreenPlaceholder } from '../screens/ScreenPlaceholder';
+
 export function RegionSelectOverlay() {
-  return (
-    <div className="screen-placeholder" data-screen="RegionSelectOverlay">
-      RegionSelectOverlay
-    </div>
-  );
+  return <ScreenPlaceholder name="RegionSelectOverlay" />;
 }

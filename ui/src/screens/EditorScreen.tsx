@@ -1,8 +1,5 @@
-// Stands in for the screen until it is built; the frame around it is complete.
+import { ScreenPlaceholder } from './ScreenPlaceholder';
+
 export function EditorScreen() {
-  return (
-    <div className="screen-placeholder" data-screen="EditorScreen">
-      EditorScreen
-    </div>
-  );
+  return <ScreenPlaceholder name="EditorScreen" title="editor.export" />;
 }

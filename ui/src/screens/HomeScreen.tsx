@@ -1,8 +1,5 @@
-// Stands in for the screen until it is built; the frame around it is complete.
+import { ScreenPlaceholder } from './ScreenPlaceholder';
+
 export function HomeScreen() {
-  return (
-    <div className="screen-placeholder" data-screen="HomeScreen">
-      HomeScreen
-    </div>
-  );
+  return <ScreenPlaceholder name="HomeScreen" title="nav.home" />;
 }

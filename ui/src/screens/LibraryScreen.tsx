@@ -1,8 +1,5 @@
-// Stands in for the screen until it is built; the frame around it is complete.
+import { ScreenPlaceholder } from './ScreenPlaceholder';
+
 export function LibraryScreen() {
-  return (
-    <div className="screen-placeholder" data-screen="LibraryScreen">
-      LibraryScreen
-    </div>
-  );
+  return <ScreenPlaceholder name="LibraryScreen" title="library.title" />;
 }

@@ -1,8 +1,5 @@
-// Stands in for the screen until it is built; the frame around it is complete.
+import { ScreenPlaceholder } from './ScreenPlaceholder';
+
 export function SettingsScreen() {
-  return (
-    <div className="screen-placeholder" data-screen="SettingsScreen">
-      SettingsScreen
-    </div>
-  );
+  return <ScreenPlaceholder name="SettingsScreen" title="nav.settings" />;
 }
