@@ -317,7 +317,7 @@ Result<void> ShellApp::create_windows()
         raw->load(std::string(app_origin) + "/" + definition.url);
         if (definition.visible)
             gtk_widget_show(GTK_WIDGET(raw->gtk_window()));
-        m_windows.push_back({ std::move(window), content });
+        m_windows.push_back({ std::move(window), content, !definition.skip_taskbar });
     }
     return {};
 }
@@ -372,10 +372,10 @@ void ShellApp::deliver_run_event(RunEvent event)
 
 void ShellApp::window_destroyed()
 {
-    // The program ends when no window can be seen any more: a hidden regionframe alone is no
-    // reason to stay, it only serves main.
+    // The program ends with the last window the user can reach from the taskbar: a window
+    // kept out of it (the region outline) only serves another and never keeps it alive.
     for (auto const& slot : m_windows) {
-        if (slot.window->visible())
+        if (slot.in_taskbar && slot.window->alive())
             return;
     }
     g_idle_add(

@@ -73,6 +73,7 @@ private:
     struct WindowSlot {
         std::unique_ptr<ShellWindow> window;
         WebKitUserContentManager* content { nullptr };
+        bool in_taskbar { true };
     };
 
     Result<void> create_web_context();

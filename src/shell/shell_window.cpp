@@ -115,11 +115,6 @@ int ShellWindow::scale() const
     return m_window ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(m_window))) : 1;
 }
 
-bool ShellWindow::visible() const
-{
-    return m_window && gtk_widget_get_visible(GTK_WIDGET(m_window));
-}
-
 bool ShellWindow::is_maximized() const
 {
     return m_window && gtk_window_is_maximized(m_window);

@@ -32,7 +32,6 @@ public:
 
     // Main thread only.
     bool alive() const { return m_window != nullptr; }
-    bool visible() const;
     WebKitWebView* web_view() const { return m_view; }
     GtkWindow* gtk_window() const { return m_window; }
     bool is_maximized() const;

@@ -41,7 +41,7 @@ fs::path region_still_folder()
     return folder && *folder ? fs::path(folder) : fs::path("/tmp");
 }
 
-nlohmann::json serialize_region_shot(RegionShot const& shot)
+nlohmann::ordered_json serialize_region_shot(RegionShot const& shot)
 {
     return { { "img", shot.img }, { "ox", shot.ox }, { "oy", shot.oy }, { "width", shot.width }, { "height", shot.height } };
 }
@@ -89,7 +89,7 @@ Result<RegionShot> begin_region_select(WindowOps& window)
     return RegionShot { path_text(image), area.x, area.y, area.width, area.height };
 }
 
-nlohmann::json select_region()
+nlohmann::ordered_json select_region()
 {
     auto const area = find_monitor(std::nullopt);
     if (!area)

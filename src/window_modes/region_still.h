@@ -21,8 +21,8 @@ struct RegionShot {
     std::int32_t height { 0 };
 };
 
-// {"img","ox","oy","width","height"}.
-nlohmann::json serialize_region_shot(RegionShot const&);
+// {"img","ox","oy","width","height"} in that order.
+nlohmann::ordered_json serialize_region_shot(RegionShot const&);
 
 // Why a grab failed; never shown to the page, it only switches to the fallback.
 struct GrabFailure {
@@ -36,8 +36,8 @@ struct GrabFailure {
 // the overlay covering that monitor.
 [[nodiscard]] Result<RegionShot> begin_region_select(WindowOps&);
 
-// The primary monitor's rectangle as a Region, or null.
-[[nodiscard]] nlohmann::json select_region();
+// The primary monitor's rectangle as a Region {"x","y","width","height"}, or null.
+[[nodiscard]] nlohmann::ordered_json select_region();
 
 // The temporary folder the stills are written to.
 std::filesystem::path region_still_folder();
