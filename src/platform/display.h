@@ -47,6 +47,9 @@ public:
     virtual std::optional<Rect> window_rect(std::int64_t handle) = 0;
     // The rectangle that holds every monitor; nullopt when there is no server.
     virtual std::optional<Rect> virtual_screen() = 0;
+    // Restores a minimised window and asks the window manager to bring it to the front.
+    // Nothing is reported: a handle that names no window is passed over.
+    virtual void restore_and_activate(std::int64_t handle) = 0;
 };
 
 } // namespace vimlo::platform

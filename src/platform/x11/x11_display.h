@@ -14,6 +14,7 @@ public:
     std::optional<std::string> process_image_path(std::uint32_t process_id) override;
     std::optional<Rect> window_rect(std::int64_t handle) override;
     std::optional<Rect> virtual_screen() override;
+    void restore_and_activate(std::int64_t handle) override;
 };
 
 } // namespace vimlo::platform

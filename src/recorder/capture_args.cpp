@@ -1,0 +1,162 @@
+#include "recorder/capture_args.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace vimlo {
+
+namespace {
+
+constexpr char const* even_scale = "scale=trunc(iw/2)*2:trunc(ih/2)*2";
+
+std::int32_t even(std::int32_t value)
+{
+    return value / 2 * 2;
+}
+
+std::string draw_mouse(MousePointer pointer)
+{
+    return pointer == MousePointer::Hidden ? "0" : "1";
+}
+
+std::vector<std::string> head()
+{
+    return { "-y", "-hide_banner", "-loglevel", "warning" };
+}
+
+void append_tail(std::vector<std::string>& args, std::string const& encoder, std::vector<std::string> const& encoder_args,
+    std::filesystem::path const& segment)
+{
+    args.insert(args.end(), { "-c:v", encoder });
+    args.insert(args.end(), encoder_args.begin(), encoder_args.end());
+    args.insert(args.end(), { "-pix_fmt", "yuv420p", segment.string() });
+}
+
+} // namespace
+
+MonitorCrop crop_on_monitor(ScreenRect const& clipped, std::vector<MonitorInfo> const& monitors)
+{
+    std::int64_t const cx = std::int64_t(clipped.x) + clipped.width / 2;
+    std::int64_t const cy = std::int64_t(clipped.y) + clipped.height / 2;
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        auto const& m = monitors[i];
+        if (m.x <= cx && cx < std::int64_t(m.x) + m.width && m.y <= cy && cy < std::int64_t(m.y) + m.height) {
+            index = i;
+            break;
+        }
+    }
+    MonitorInfo const fallback { "0", "", 1920, 1080, 0, 0, true };
+    auto const& monitor = monitors.empty() ? fallback : monitors[index];
+    MonitorCrop crop;
+    crop.output_index = index;
+    crop.monitor = ScreenRect { monitor.x, monitor.y, monitor.width, monitor.height };
+    crop.x = std::max(clipped.x - monitor.x, 0);
+    crop.y = std::max(clipped.y - monitor.y, 0);
+    auto room_x = monitor.width - crop.x;
+    auto room_y = monitor.height - crop.y;
+    if (room_x < 3)
+        room_x = 2;
+    if (room_y < 3)
+        room_y = 2;
+    crop.width = even(std::min(room_x, clipped.width));
+    crop.height = even(std::min(room_y, clipped.height));
+    return crop;
+}
+
+std::vector<std::string> x11grab_monitor_capture_args(std::string const& display_name, MonitorCrop const& crop,
+    ScreenCaptureArgs const& capture)
+{
+    auto args = head();
+    args.insert(args.end(),
+        { "-f", "x11grab", "-framerate", std::to_string(capture.fps), "-draw_mouse", draw_mouse(capture.pointer),
+            "-video_size", fmt::format("{}x{}", crop.monitor.width, crop.monitor.height), "-i",
+            fmt::format("{}+{},{}", display_name, crop.monitor.x, crop.monitor.y), "-vf",
+            fmt::format("crop={}:{}:{}:{},{}", crop.width, crop.height, crop.x, crop.y, even_scale) });
+    append_tail(args, capture.encoder, capture.encoder_args, capture.segment);
+    return args;
+}
+
+std::vector<std::string> x11grab_region_capture_args(std::string const& display_name, ScreenRect const& clipped,
+    ScreenCaptureArgs const& capture)
+{
+    auto args = head();
+    args.insert(args.end(),
+        { "-f", "x11grab", "-framerate", std::to_string(capture.fps), "-draw_mouse", draw_mouse(capture.pointer),
+            "-video_size", fmt::format("{}x{}", clipped.width, clipped.height), "-i",
+            fmt::format("{}+{},{}", display_name, clipped.x, clipped.y), "-vf", even_scale });
+    append_tail(args, capture.encoder, capture.encoder_args, capture.segment);
+    return args;
+}
+
+std::vector<std::string> ddagrab_capture_args(MonitorCrop const& crop, ScreenCaptureArgs const& capture)
+{
+    auto args = head();
+    args.insert(args.end(),
+        { "-f", "lavfi", "-i",
+            fmt::format("ddagrab=output_idx={}:framerate={}:draw_mouse={}", crop.output_index, capture.fps,
+                draw_mouse(capture.pointer)),
+            "-vf", fmt::format("hwdownload,format=bgra,crop={}:{}:{}:{},{}", crop.width, crop.height, crop.x, crop.y, even_scale) });
+    append_tail(args, capture.encoder, capture.encoder_args, capture.segment);
+    return args;
+}
+
+std::vector<std::string> gdigrab_capture_args(ScreenRect const& clipped, ScreenCaptureArgs const& capture)
+{
+    auto args = head();
+    args.insert(args.end(),
+        { "-f", "gdigrab", "-framerate", std::to_string(capture.fps), "-draw_mouse", draw_mouse(capture.pointer),
+            "-offset_x", std::to_string(clipped.x), "-offset_y", std::to_string(clipped.y), "-video_size",
+            fmt::format("{}x{}", clipped.width, clipped.height), "-i", "desktop", "-vf", even_scale });
+    append_tail(args, capture.encoder, capture.encoder_args, capture.segment);
+    return args;
+}
+
+std::vector<std::string> v4l2_webcam_capture_args(std::filesystem::path const& device, WebcamCaptureArgs const& capture)
+{
+    auto args = head();
+    args.insert(args.end(), { "-f", "v4l2", "-i", device.string(), "-c:v", capture.encoder });
+    args.insert(args.end(), capture.encoder_args.begin(), capture.encoder_args.end());
+    args.insert(args.end(), { "-pix_fmt", "yuv420p", "-vf", even_scale, capture.segment.string() });
+    return args;
+}
+
+std::vector<std::string> dshow_webcam_capture_args(std::string const& device_name, WebcamCaptureArgs const& capture)
+{
+    auto args = head();
+    args.insert(args.end(), { "-f", "dshow", "-rtbufsize", "128M", "-i", "video=" + device_name, "-c:v", capture.encoder });
+    args.insert(args.end(), capture.encoder_args.begin(), capture.encoder_args.end());
+    args.insert(args.end(), { "-pix_fmt", "yuv420p", "-vf", even_scale, capture.segment.string() });
+    return args;
+}
+
+std::vector<std::string> dshow_video_device_names(std::string_view listing)
+{
+    std::vector<std::string> names;
+    while (!listing.empty()) {
+        auto const end = listing.find('\n');
+        std::string_view line = listing.substr(0, end);
+        if (line.find("(video)") != std::string_view::npos) {
+            auto const first = line.find('"');
+            auto const last = line.rfind('"');
+            if (first != std::string_view::npos && last > first + 1)
+                names.emplace_back(line.substr(first + 1, last - first - 1));
+        }
+        if (end == std::string_view::npos)
+            break;
+        listing.remove_prefix(end + 1);
+    }
+    return names;
+}
+
+std::optional<std::string> pick_webcam(std::vector<std::string> const& names, std::optional<std::string> const& wanted)
+{
+    if (names.empty())
+        return std::nullopt;
+    if (wanted && std::find(names.begin(), names.end(), *wanted) != names.end())
+        return *wanted;
+    return names.front();
+}
+
+} // namespace vimlo

@@ -1,0 +1,198 @@
+#include "recorder/screen_capture.h"
+
+#include "enumerate/monitors.h"
+#include "enumerate/windows.h"
+#include "ffmpeg/encoder.h"
+#include "ffmpeg/locate.h"
+#include "lib/utf8.h"
+#include "platform/platform.h"
+#include "platform/x11/display_name.h"
+#include "recorder/capture_args.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+namespace vimlo {
+
+using namespace std::chrono_literals;
+
+std::optional<std::int64_t> parse_window_id(std::string_view text)
+{
+    std::string_view digits = text;
+    if (text.starts_with('+') || text.starts_with('-'))
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::string_view const number = text.starts_with('+') ? digits : text;
+    std::int64_t value = 0;
+    auto const [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    return value;
+}
+
+Result<ScreenRect> capture_rect(CaptureSettings const& settings, platform::Display& display)
+{
+    if (settings.mode == "region") {
+        if (!settings.region)
+            return AppError::message("녹화할 영역이 선택되지 않았습니다. 먼저 영역을 드래그해서 선택하세요.");
+        if (settings.region->width < 16 || settings.region->height < 16)
+            return AppError::message("선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요.");
+        return *settings.region;
+    }
+    if (settings.mode == "window") {
+        if (!settings.window_id)
+            return AppError::no_source();
+        auto const handle = parse_window_id(*settings.window_id);
+        if (!handle)
+            return AppError::no_source();
+        display.restore_and_activate(*handle);
+        std::this_thread::sleep_for(200ms);
+        auto rect = window_rect(display, *handle);
+        if (!rect)
+            return AppError::no_source();
+        return *rect;
+    }
+    auto monitor = find_monitor(display, settings.monitor_id);
+    if (!monitor)
+        return AppError::no_source();
+    return *monitor;
+}
+
+ScreenRect clip_to_virtual_screen(ScreenRect const& rect, std::optional<platform::Rect> virtual_screen)
+{
+    platform::Rect screen = virtual_screen.value_or(platform::Rect {});
+    if (screen.width < 1 || screen.height < 1)
+        screen = platform::Rect { 0, 0, 1920, 1080 };
+    auto const clip = [](std::int64_t start, std::int64_t length, std::int64_t screen_start, std::int64_t screen_length,
+                          std::int32_t& out_start, std::int32_t& out_length) {
+        std::int64_t const first = std::max(start, screen_start);
+        std::int64_t size = std::min(start + length, screen_start + screen_length) - first;
+        if (size < 3)
+            size = 2;
+        out_start = static_cast<std::int32_t>(first);
+        out_length = static_cast<std::int32_t>(size / 2 * 2);
+    };
+    ScreenRect clipped;
+    clip(rect.x, rect.width, screen.x, screen.width, clipped.x, clipped.width);
+    clip(rect.y, rect.height, screen.y, screen.height, clipped.y, clipped.height);
+    return clipped;
+}
+
+Result<CaptureProcess> spawn_screen_capture(CaptureSettings const& settings, std::filesystem::path const& segment,
+    Grabber grabber, platform::Display& display)
+{
+    auto const rect = VIMLO_TRY(capture_rect(settings, display));
+    auto const clipped = clip_to_virtual_screen(rect, display.virtual_screen());
+    auto command = VIMLO_TRY(ffmpeg_command());
+
+    ScreenCaptureArgs const capture {
+        .fps = settings.fps,
+        .pointer = settings.smooth_cursor ? MousePointer::Hidden : MousePointer::Drawn,
+        .encoder = h264_encoder(),
+        .encoder_args = encoder_quality_args(h264_encoder()),
+        .segment = segment,
+    };
+    auto const display_name = platform::x11_display_name();
+    if (grabber == Grabber::First)
+        command.args(x11grab_monitor_capture_args(display_name, crop_on_monitor(clipped, enumerate_monitors(display)), capture));
+    else
+        command.args(x11grab_region_capture_args(display_name, clipped, capture));
+
+    auto log_path = segment;
+    log_path.replace_extension("log");
+    auto log = platform::create_truncated(log_path);
+    auto standard_error = log.is_ok() ? platform::Stdio::file(log.release_value()) : platform::Stdio::null();
+    return CaptureProcess::spawn(std::move(command), std::move(standard_error));
+}
+
+Result<CaptureProcess> spawn_screen_capture(CaptureSettings const& settings, std::filesystem::path const& segment,
+    Grabber grabber)
+{
+    return spawn_screen_capture(settings, segment, grabber, platform::system_platform().display);
+}
+
+std::string capture_log_tail(std::string_view log)
+{
+    std::vector<std::string_view> lines;
+    while (!log.empty()) {
+        auto const end = log.find('\n');
+        std::string_view line = log.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            break;
+        log.remove_prefix(end + 1);
+    }
+    std::string tail;
+    std::size_t const first = lines.size() > 3 ? lines.size() - 3 : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        if (i > first)
+            tail += " | ";
+        tail += lines[i];
+    }
+    return tail;
+}
+
+namespace {
+
+bool has_exited(CaptureProcess& process)
+{
+    auto status = process.try_wait();
+    return status.is_ok() && status.value().has_value(); // a failed query counts as running
+}
+
+std::string read_log(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    std::string text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    if (file.bad() || !is_valid_utf8(text))
+        return {};
+    return text;
+}
+
+} // namespace
+
+Result<CaptureSegment> start_screen_segment(CaptureSettings const& settings, std::filesystem::path const& session_dir,
+    std::uint32_t index, platform::Display& display)
+{
+    return start_screen_segment(settings, session_dir, index, display, 300ms);
+}
+
+Result<CaptureSegment> start_screen_segment(CaptureSettings const& settings, std::filesystem::path const& session_dir,
+    std::uint32_t index, platform::Display& display, std::chrono::milliseconds check_delay)
+{
+    auto const segment = session_dir / fmt::format("seg-{:03}.mp4", index);
+    auto process = VIMLO_TRY(spawn_screen_capture(settings, segment, Grabber::First, display));
+    std::this_thread::sleep_for(check_delay);
+    if (has_exited(process)) {
+        std::error_code ignored;
+        std::filesystem::remove(segment, ignored);
+        process = VIMLO_TRY(spawn_screen_capture(settings, segment, Grabber::Fallback, display));
+        std::this_thread::sleep_for(check_delay);
+    }
+    auto status = process.try_wait();
+    if (status.is_error() || !status.value())
+        return CaptureSegment { std::move(process), segment };
+
+    auto log_path = segment;
+    log_path.replace_extension("log");
+    return AppError::message(fmt::format("화면 캡처를 시작하지 못했습니다 (ffmpeg 종료코드 {}). {}", status.value()->code,
+        capture_log_tail(read_log(log_path))));
+}
+
+Result<CaptureSegment> start_screen_segment(CaptureSettings const& settings, std::filesystem::path const& session_dir,
+    std::uint32_t index)
+{
+    return start_screen_segment(settings, session_dir, index, platform::system_platform().display);
+}
+
+} // namespace vimlo

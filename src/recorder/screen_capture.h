@@ -1,0 +1,59 @@
+#pragma once
+
+// The screen capture child of one segment: the rectangle it records, its start with one
+// fallback, and the checks that it has really started.
+
+#include "enumerate/screen_rect.h"
+#include "lib/result.h"
+#include "platform/display.h"
+#include "recorder/capture_process.h"
+#include "recorder/capture_segment.h"
+#include "recorder/capture_settings.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vimlo {
+
+// The first grabber records the whole monitor that holds the rectangle's centre and crops
+// it; the fallback records the rectangle itself.
+enum class Grabber { First, Fallback };
+
+// A window handle written as signed decimal text: an optional sign, then digits only.
+std::optional<std::int64_t> parse_window_id(std::string_view);
+
+// The rectangle the settings ask for. A window is restored and brought to the front first,
+// and its rectangle read 200 ms later.
+[[nodiscard]] Result<ScreenRect> capture_rect(CaptureSettings const&, platform::Display&);
+
+// The rectangle cut at the edges of the virtual screen (0, 0, 1920 by 1080 when that is
+// unknown), at least 2 wide and high, evened.
+ScreenRect clip_to_virtual_screen(ScreenRect const&, std::optional<platform::Rect> virtual_screen);
+
+// Starts the grabber into the segment file, its standard error going to the capture log
+// beside the segment (seg-000.log for seg-000.mp4).
+[[nodiscard]] Result<CaptureProcess> spawn_screen_capture(CaptureSettings const&, std::filesystem::path const& segment,
+    Grabber, platform::Display&);
+[[nodiscard]] Result<CaptureProcess> spawn_screen_capture(CaptureSettings const&, std::filesystem::path const& segment,
+    Grabber);
+
+// Starts segment N (seg-{N:03}.mp4 in the session folder): the first grabber, and the
+// fallback when the first has died 300 ms later. A child that has died by the last check
+// fails the start with the exit code and the last lines of its capture log.
+[[nodiscard]] Result<CaptureSegment> start_screen_segment(CaptureSettings const&, std::filesystem::path const& session_dir,
+    std::uint32_t index, platform::Display&);
+// The same with the wait before each check given (300 ms above); tests on a loaded machine
+// give children that die at once the time to do so.
+[[nodiscard]] Result<CaptureSegment> start_screen_segment(CaptureSettings const&, std::filesystem::path const& session_dir,
+    std::uint32_t index, platform::Display&, std::chrono::milliseconds check_delay);
+[[nodiscard]] Result<CaptureSegment> start_screen_segment(CaptureSettings const&, std::filesystem::path const& session_dir,
+    std::uint32_t index);
+
+// The last three lines of a capture log joined by " | ".
+std::string capture_log_tail(std::string_view log);
+
+} // namespace vimlo
