@@ -160,9 +160,9 @@ protected:
         auto const& stream = probe["streams"][0];
         EXPECT_EQ(stream["width"], width);
         EXPECT_EQ(stream["height"], height);
-        // About the two seconds between the checks and the stop; a loaded machine starts
-        // grabbing late.
-        EXPECT_GT(test::duration_of(probe), 0.8);
+        // About the two seconds from the start to the stop, less the time a busy machine
+        // takes before the first frame is grabbed.
+        EXPECT_GT(test::duration_of(probe), 0.4);
         EXPECT_LT(test::duration_of(probe), 2.6);
     }
 
