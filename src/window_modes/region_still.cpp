@@ -1,6 +1,7 @@
 #include "window_modes/region_still.h"
 
 #include "enumerate/monitors.h"
+#include "ffmpeg/screenshot.h"
 #include "lib/utf8.h"
 #include "platform/screen_grab.h"
 #include "window_modes/bitmap_file.h"
@@ -25,12 +26,6 @@ struct FileCloser {
 ScreenRect primary_area()
 {
     return find_monitor(std::nullopt).value_or(ScreenRect { 0, 0, 1920, 1080 });
-}
-
-// The PNG that ffmpeg grabs when the in-process grab cannot be had.
-Result<void> region_still_fallback(ScreenRect const&, fs::path const&)
-{
-    return AppError::message("pending: the ffmpeg screenshot is not built yet");
 }
 
 } // namespace
@@ -78,7 +73,7 @@ Result<RegionShot> begin_region_select(WindowOps& window)
     fs::path image = region_still_folder() / "vimlo-region.bmp";
     if (grab_screen_bitmap(area, image)) {
         image = region_still_folder() / "vimlo-region.png";
-        VIMLO_TRY(region_still_fallback(area, image));
+        VIMLO_TRY(ffmpeg_screenshot(area, image));
     }
 
     window.set_always_on_top(true);
