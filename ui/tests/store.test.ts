@@ -79,10 +79,11 @@ describe('actions', () => {
     expect(before.fps).toBe(30);
   });
 
-  it('set tells subscribers the new and the old state', () => {
+  it('set tells subscribers the new and the old state, only when a value changed', () => {
     const store = createAppStore();
     const listener = vi.fn();
     const end = store.subscribe(listener);
+    store.getState().setView('library');
     store.getState().setView('library');
     end();
     store.getState().setView('home');

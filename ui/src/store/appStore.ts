@@ -62,56 +62,63 @@ export interface AppState {
 }
 
 export function createAppStore() {
-  return create<AppState>()((set, get) => ({
-    view: 'home',
-    editorReturn: 'home',
-    settings: copyOfDefaultSettings(),
-    recorderState: 'idle',
-    lastResult: null,
-    regionShot: null,
-    monitors: [],
-    windows: [],
-    audioDevices: [],
-    error: null,
-    notice: null,
-    theme: loadTheme(),
-    lang: loadLang(),
-    maximized: false,
-    prefs: loadPrefs(),
+  return create<AppState>()((merge, get) => {
+    // Subscribers hear of a change only when some value really changed (by identity).
+    const set = (keys: Partial<AppState>) => {
+      const state = get();
+      if (Object.entries(keys).some(([key, value]) => !Object.is(state[key as keyof AppState], value))) merge(keys);
+    };
+    return {
+      view: 'home',
+      editorReturn: 'home',
+      settings: copyOfDefaultSettings(),
+      recorderState: 'idle',
+      lastResult: null,
+      regionShot: null,
+      monitors: [],
+      windows: [],
+      audioDevices: [],
+      error: null,
+      notice: null,
+      theme: loadTheme(),
+      lang: loadLang(),
+      maximized: false,
+      prefs: loadPrefs(),
 
-    setView: (view) => set({ view }),
-    setEditorReturn: (editorReturn) => set({ editorReturn }),
-    patch: (keys) => set({ settings: { ...get().settings, ...keys } }),
-    setRecorderState: (recorderState) => set({ recorderState }),
-    setLastResult: (lastResult) => set({ lastResult }),
-    setRegionShot: (regionShot) => set({ regionShot }),
-    setSources: (monitors, windows, audioDevices) => set({ monitors, windows, audioDevices }),
-    setWindows: (windows) => set({ windows }),
-    setError: (error) => set({ error }),
-    setNotice: (notice) => set({ notice }),
-    setTheme: (theme) => {
-      writeStored(storageKeys.theme, theme);
-      applyTheme(theme);
-      set({ theme });
-    },
-    setLang: (lang) => {
-      writeStored(storageKeys.lang, lang);
-      set({ lang });
-    },
-    setMaximized: (maximized) => set({ maximized }),
-    setPref: (keys) => {
-      const prefs = { ...get().prefs, ...keys };
-      writePrefs(prefs);
-      set({ prefs });
-    },
-    resetAll: () => {
-      applyTheme('indigo');
-      writeStored(storageKeys.theme, 'indigo');
-      writeStored(storageKeys.lang, 'ko');
-      writePrefs({ ...defaultPrefs });
-      set({ settings: copyOfDefaultSettings(), theme: 'indigo', lang: 'ko', prefs: { ...defaultPrefs } });
-    },
-  }));
+      setView: (view) => set({ view }),
+      setEditorReturn: (editorReturn) => set({ editorReturn }),
+      patch: (keys) => set({ settings: { ...get().settings, ...keys } }),
+      setRecorderState: (recorderState) => set({ recorderState }),
+      setLastResult: (lastResult) => set({ lastResult }),
+      setRegionShot: (regionShot) => set({ regionShot }),
+      setSources: (monitors, windows, audioDevices) => set({ monitors, windows, audioDevices }),
+      setWindows: (windows) => set({ windows }),
+      setError: (error) => set({ error }),
+      setNotice: (notice) => set({ notice }),
+      setTheme: (theme) => {
+        writeStored(storageKeys.theme, theme);
+        applyTheme(theme);
+        set({ theme });
+      },
+      setLang: (lang) => {
+        writeStored(storageKeys.lang, lang);
+        set({ lang });
+      },
+      setMaximized: (maximized) => set({ maximized }),
+      setPref: (keys) => {
+        const prefs = { ...get().prefs, ...keys };
+        writePrefs(prefs);
+        set({ prefs });
+      },
+      resetAll: () => {
+        applyTheme('indigo');
+        writeStored(storageKeys.theme, 'indigo');
+        writeStored(storageKeys.lang, 'ko');
+        writePrefs({ ...defaultPrefs });
+        set({ settings: copyOfDefaultSettings(), theme: 'indigo', lang: 'ko', prefs: { ...defaultPrefs } });
+      },
+    };
+  });
 }
 
 export type AppStore = ReturnType<typeof createAppStore>;
