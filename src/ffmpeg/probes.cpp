@@ -1,6 +1,7 @@
 #include "ffmpeg/probes.h"
 
 #include "ffmpeg/locate.h"
+#include "lib/decimal_text.h"
 #include "lib/utf8.h"
 
 #include <charconv>
@@ -14,16 +15,6 @@ namespace vimlo {
 namespace {
 
 constexpr VideoSize fallback_size { 1920, 1080 };
-
-std::string_view trim(std::string_view text)
-{
-    auto const is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 template<typename Visit>
 void for_each_line(std::string_view text, Visit visit)
@@ -43,7 +34,7 @@ void for_each_line(std::string_view text, Visit visit)
 
 std::optional<double> parse_decimal(std::string_view text)
 {
-    text = trim(text);
+    text = trim_ascii_space(text);
     if (text.starts_with('+'))
         text.remove_prefix(1);
     double value = 0;
@@ -92,8 +83,8 @@ double duration_from_diagnostics(std::string_view text)
         auto const at = line.find(marker);
         if (at == std::string_view::npos)
             return false;
-        std::string_view value = trim(line.substr(at + marker.size()));
-        value = trim(value.substr(0, value.find(',')));
+        std::string_view value = trim_ascii_space(line.substr(at + marker.size()));
+        value = trim_ascii_space(value.substr(0, value.find(',')));
         std::vector<std::string_view> parts;
         while (true) {
             auto const colon = value.find(':');

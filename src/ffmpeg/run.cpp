@@ -1,8 +1,8 @@
 #include "ffmpeg/run.h"
 
+#include "lib/decimal_text.h"
 #include "lib/utf8.h"
 
-#include <charconv>
 #include <cstdint>
 #include <fmt/format.h>
 #include <future>
@@ -38,37 +38,11 @@ AppError processing_failure(std::string_view detail_source)
     return AppError::message(fmt::format("ffmpeg 처리 실패: {}", last_line_or_unknown(detail_source)));
 }
 
-std::string_view trim(std::string_view text)
-{
-    auto const is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// A signed decimal: an optional sign, then digits only; nothing on overflow.
-std::optional<std::int64_t> parse_signed(std::string_view text)
-{
-    std::string_view digits = text;
-    if (text.starts_with('+') || text.starts_with('-'))
-        digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    std::string_view const number = text.starts_with('+') ? digits : text;
-    std::int64_t value = 0;
-    auto const [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size())
-        return std::nullopt;
-    return value;
-}
-
 void handle_progress_line(ExportProgress& progress, std::string_view line, float base, float step)
 {
     constexpr std::string_view out_time = "out_time_us=";
     if (line.size() >= out_time.size() && line.starts_with(out_time)) {
-        auto const value = parse_signed(trim(line.substr(out_time.size())));
+        auto const value = parse_signed_decimal(trim_ascii_space(line.substr(out_time.size())));
         if (value && progress.duration > 0 && *value >= 0) {
             double const seconds = static_cast<double>(*value) / 1'000'000.0;
             float const fraction = static_cast<float>(std::min(seconds / progress.duration, 1.0));
@@ -107,7 +81,7 @@ Result<void> run_with_progress(ExportProgress& progress, platform::Command comma
         while (auto line = lines.next_line()) {
             if (!is_valid_utf8(*line))
                 break;
-            handle_progress_line(progress, trim(*line), base, step);
+            handle_progress_line(progress, trim_ascii_space(*line), base, step);
         }
     } // the reader closes the progress pipe here
 

@@ -4,6 +4,7 @@
 #include "enumerate/windows.h"
 #include "ffmpeg/encoder.h"
 #include "ffmpeg/locate.h"
+#include "lib/decimal_text.h"
 #include "lib/utf8.h"
 #include "platform/platform.h"
 #include "platform/x11/display_name.h"
@@ -11,7 +12,6 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -23,17 +23,7 @@ using namespace std::chrono_literals;
 
 std::optional<std::int64_t> parse_window_id(std::string_view text)
 {
-    std::string_view digits = text;
-    if (text.starts_with('+') || text.starts_with('-'))
-        digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    std::string_view const number = text.starts_with('+') ? digits : text;
-    std::int64_t value = 0;
-    auto const [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size())
-        return std::nullopt;
-    return value;
+    return parse_signed_decimal(text);
 }
 
 Result<ScreenRect> capture_rect(CaptureSettings const& settings, platform::Display& display)
