@@ -39,10 +39,12 @@ TEST(ConcatList, QuotesEachPathAndEscapesApostrophes)
         "file '/media/a b\\c/녹화 seg-001.mp4'\n");
 }
 
-TEST(ConcatSegments, JoinsThreeSegmentsInAFolderWithAnAwkwardName)
+class ConcatInFolder : public testing::TestWithParam<char const*> { };
+
+TEST_P(ConcatInFolder, JoinsThreeSegments)
 {
     test::TempDir root;
-    auto const folder = root.path() / "it's a 녹화 \\ folder";
+    auto const folder = root.path() / GetParam();
     std::filesystem::create_directory(folder);
     std::vector<std::filesystem::path> segments;
     for (int i = 0; i < 3; ++i) {
@@ -56,6 +58,10 @@ TEST(ConcatSegments, JoinsThreeSegmentsInAFolderWithAnAwkwardName)
     EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });
     EXPECT_NEAR(test::duration_of(probe), 3.0, 0.15);
 }
+
+INSTANTIATE_TEST_SUITE_P(AwkwardNames, ConcatInFolder,
+    testing::Values("it's a 녹화 \\ folder", "not utf-8 \xff name", "'quoted' \"twice\""),
+    [](auto const& info) { return "folder" + std::to_string(info.index); });
 
 TEST(ConcatSegments, AFailedJoinSaysSoAndRemovesItsList)
 {
