@@ -13,7 +13,7 @@ const dist = join(ui, 'dist');
 const artifacts = resolve(ui, '..', 'test-artifacts', 'page');
 const themes = ['indigo', 'night', 'slate', 'ocean', 'ember', 'plum', 'light'];
 const homeLabel = { ko: '홈', en: 'Home', ja: 'ホーム' };
-const homeText = { ko: 'HomeScreen · 홈', en: 'HomeScreen · Home', ja: 'HomeScreen · ホーム' };
+const homeText = { ko: '캡처 모드', en: 'Capture mode', ja: 'キャプチャモード' };
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
 
 const failures = [];
@@ -102,7 +102,7 @@ try {
         theme: document.documentElement.getAttribute('data-theme'),
         lang: document.documentElement.lang,
         title: document.title,
-        home: document.querySelector('.app-shell [data-screen="HomeScreen"]')?.textContent,
+        home: document.querySelector('.app-shell [data-screen="HomeScreen"] .home-card-title')?.textContent,
         homeButton: document.querySelector('.titlebar-nav')?.getAttribute('aria-label'),
         base: getComputedStyle(document.documentElement).getPropertyValue('--bg-base').trim(),
       }));
@@ -134,7 +134,12 @@ try {
     const ok = async () => undefined;
     window.vimlo = {
       label: 'main',
-      invoke: async (cmd) => (cmd === 'take_screenshot' ? '/home/me/Pictures/Vimlo/vimlo-shot-20260101-120000.png' : null),
+      invoke: async (cmd) =>
+        cmd === 'take_screenshot'
+          ? '/home/me/Pictures/Vimlo/vimlo-shot-20260101-120000.png'
+          : cmd.startsWith('list_')
+            ? []
+            : null,
       listen: (event, handler) => (listeners.set(next, { event, handler }), next++),
       unlisten: (id) => listeners.delete(id),
       window: { isMaximized: async () => false, toggleMaximize: ok, minimize: ok, close: ok, startDragging: ok, onResized: () => 0 },
@@ -148,7 +153,7 @@ try {
   await hostPage.evaluate(() => window.vimlo.__dispatch('vimlo://hotkey', 'screenshot'));
   await hostPage.waitForSelector('.banner-notice');
   check((await hostPage.textContent('.banner-notice')).includes('스크린샷이 저장되었습니다'), 'notice banner text');
-  check(await hostPage.getByRole('button', { name: '폴더 열기' }).count() === 1, 'notice banner has no open-folder button');
+  check(await hostPage.locator('.banner-notice').getByRole('button', { name: '폴더 열기', exact: true }).count() === 1, 'notice banner has no open-folder button');
   await hostPage.screenshot({ path: join(artifacts, 'host-notice.png') });
   check(errors.length === 0, `page errors: ${errors.join('; ')}`);
 } finally {

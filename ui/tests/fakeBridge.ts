@@ -5,11 +5,20 @@ import type { VimloBridge } from '../src/bridge';
 // function of the arguments; a thrown value becomes the rejection) and events pushed by `emit`.
 export type Answer = unknown | ((args: Record<string, unknown>) => unknown);
 
+// The commands that answer lists answer empty ones unless a test says otherwise, so a screen
+// that lists its sources renders as it does on a machine with nothing to list.
+const listAnswers: Record<string, unknown> = {
+  list_monitors: [],
+  list_windows: [],
+  list_audio_devices: [],
+  list_recordings: [],
+};
+
 export function installFakeBridge(answers: Record<string, Answer> = {}, label = 'main') {
   const listeners = new Map<number, { event: string; handler: (payload: unknown) => void }>();
   let nextId = 1;
   const invoke = vi.fn(async (cmd: string, args: Record<string, unknown> = {}) => {
-    const answer = answers[cmd];
+    const answer = cmd in answers ? answers[cmd] : listAnswers[cmd];
     return typeof answer === 'function' ? (answer as (a: Record<string, unknown>) => unknown)(args) : (answer ?? null);
   });
   const listen = (event: string, handler: (payload: unknown) => void) => {

@@ -1,5 +1,69 @@
-import { ScreenPlaceholder } from '../screens/ScreenPlaceholder';
+// The control bar: the whole main window (300 by 60) while a recording runs.
+import { Pause, Play, Square, Trash2 } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { cancelFlow, stopFlow, togglePause } from '../flows/recordingFlows';
+import { dragRegion } from '../bridge';
+import { formatDuration } from '../lib/format';
+import { appStore } from '../store/appStore';
+import { useTranslate } from '../i18n/translate';
+import { ActiveClock } from './activeClock';
+import './recording.css';
+
+const TICK_MS = 100;
+
+/** The active recording time since the HUD was shown, standing still while paused. */
+function useActiveTimeMs(paused: boolean): number {
+  const clock = useRef<ActiveClock | null>(null);
+  clock.current ??= new ActiveClock(performance.now());
+  const [shownMs, setShownMs] = useState(0);
+
+  useEffect(() => {
+    const active = clock.current!;
+    if (paused) {
+      active.pause(performance.now());
+      setShownMs(active.elapsedMs(performance.now()));
+      return;
+    }
+    active.resume(performance.now());
+    const interval = setInterval(() => setShownMs(active.elapsedMs(performance.now())), TICK_MS);
+    return () => clearInterval(interval);
+  }, [paused]);
+
+  return shownMs;
+}
 
 export function RecordingHud() {
-  return <ScreenPlaceholder name="RecordingHud" />;
+  const t = useTranslate();
+  const paused = appStore((s) => s.recorderState === 'paused');
+  const timeMs = useActiveTimeMs(paused);
+
+  return (
+    <div className="hud" data-screen="RecordingHud" {...dragRegion}>
+      <span className={paused ? 'hud-dot' : 'hud-dot pulse-rec'} aria-hidden="true" />
+      <span className="hud-time">{formatDuration(timeMs)}</span>
+      <span className="hud-divider" aria-hidden="true" />
+      <button
+        type="button"
+        className="hud-icon-button"
+        title={paused ? t('hud.resume') : t('hud.pause')}
+        aria-label={paused ? t('hud.resume') : t('hud.pause')}
+        onClick={() => void togglePause()}
+      >
+        {paused ? <Play size={16} /> : <Pause size={16} />}
+      </button>
+      <button type="button" className="btn-rec hud-stop" onClick={() => void stopFlow()}>
+        <Square size={10} fill="currentColor" />
+        {t('hud.stop')}
+      </button>
+      <button
+        type="button"
+        className="hud-icon-button hud-discard"
+        title={t('hud.cancelDelete')}
+        aria-label={t('hud.cancelDelete')}
+        onClick={() => void cancelFlow()}
+      >
+        <Trash2 size={16} />
+      </button>
+    </div>
+  );
 }

@@ -1,0 +1,157 @@
+// The page's side of one recording: each flow moves `recorderState` and calls the window-mode and
+// recording commands one after the other, in a fixed order with fixed waits.
+import { api } from '../api';
+import { appStore } from '../store/appStore';
+import type { TextKey } from '../i18n/texts';
+import { translateNow } from '../i18n/translate';
+import { regionValid } from './regionGeometry';
+import { sleep } from './sleep';
+
+/** Time the window manager needs to turn the main window into the control bar before capture starts. */
+const CONTROL_BAR_SETTLE_MS = 450;
+/** The same wait after a region pick, shorter because the window is already off the recorded area. */
+const REGION_SETTLE_MS = 300;
+
+/** Makes stop and discard exclusive: a second one while either runs is ignored. */
+let flowBusy = false;
+
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+function showFailure(prefix: TextKey, error: unknown): void {
+  appStore.getState().setError(`${translateNow(prefix)}: ${errorText(error)}`);
+}
+
+/** Undoing a failed start must not fail in turn; these commands only ever report argument errors. */
+async function ignoringFailure(call: Promise<unknown>): Promise<void> {
+  try {
+    await call;
+  } catch {
+    // The wrapper has logged it.
+  }
+}
+
+function isNotRecording(error: unknown): boolean {
+  const text = errorText(error);
+  return text.includes('진행 중이 아닙니다') || text.includes('NotRecording');
+}
+
+export async function startFlow(): Promise<void> {
+  const store = appStore.getState();
+  const { settings } = store;
+  if (settings.mode === 'region' && !regionValid(settings.region)) {
+    try {
+      store.setRegionShot(await api.beginRegionSelect());
+    } catch (error) {
+      showFailure('flow.regionStartFail', error);
+    }
+    return;
+  }
+  if (settings.mode === 'window' && !settings.windowId) {
+    store.setError(translateNow('flow.pickWindow'));
+    return;
+  }
+  if (settings.countdown > 0) {
+    store.setRecorderState('counting');
+    return;
+  }
+  await beginRecording();
+}
+
+export async function beginRecording(): Promise<void> {
+  const store = appStore.getState();
+  store.setRecorderState('recording');
+  try {
+    await api.enterRecordingMode();
+    await sleep(CONTROL_BAR_SETTLE_MS);
+    await api.startRecording(appStore.getState().settings);
+  } catch (error) {
+    await ignoringFailure(api.exitRecordingMode());
+    showFailure('flow.startFail', error);
+    store.setRecorderState('error');
+  }
+}
+
+export async function startAfterRegion(): Promise<void> {
+  const store = appStore.getState();
+  try {
+    await api.enterRecordingMode();
+    await sleep(REGION_SETTLE_MS);
+    const { settings } = appStore.getState();
+    await api.startRecording(settings);
+    if (settings.regionBorder && settings.region) await api.showRegionFrame(settings.region);
+    store.setRegionShot(null);
+    store.setRecorderState('recording');
+  } catch (error) {
+    await ignoringFailure(api.exitRecordingMode());
+    await ignoringFailure(api.hideRegionFrame());
+    store.setRegionShot(null);
+    showFailure('flow.startFail', error);
+    store.setRecorderState('error');
+  }
+}
+
+export async function stopFlow(): Promise<void> {
+  const store = appStore.getState();
+  const { recorderState } = store;
+  if (flowBusy || (recorderState !== 'recording' && recorderState !== 'paused')) return;
+  flowBusy = true;
+  try {
+    store.setRecorderState('processing');
+    await ignoringFailure(api.hideRegionFrame());
+    let info;
+    try {
+      info = await api.stopRecording();
+    } catch (error) {
+      await ignoringFailure(api.exitRecordingMode());
+      if (isNotRecording(error)) {
+        store.setRecorderState('idle');
+      } else {
+        showFailure('flow.saveFail', error);
+        store.setRecorderState('error');
+      }
+      return;
+    }
+    await ignoringFailure(api.exitRecordingMode());
+    store.setLastResult(info);
+    store.setRecorderState('done');
+    store.setEditorReturn('home');
+    store.setView('editor');
+  } finally {
+    flowBusy = false;
+  }
+}
+
+export async function cancelFlow(): Promise<void> {
+  if (flowBusy) return;
+  flowBusy = true;
+  try {
+    await api.cancelRecording();
+    await api.exitRecordingMode();
+    await api.hideRegionFrame();
+    appStore.getState().setRecorderState('idle');
+  } catch {
+    // Nothing is shown; the recording (if any) goes on and the HUD stays.
+  } finally {
+    flowBusy = false;
+  }
+}
+
+/** The HUD's pause button and the "toggle-pause" hotkey: the state follows the command's answer. */
+export async function togglePause(): Promise<void> {
+  const { recorderState } = appStore.getState();
+  try {
+    if (recorderState === 'recording') {
+      await api.pauseRecording();
+      appStore.getState().setRecorderState('paused');
+    } else if (recorderState === 'paused') {
+      await api.resumeRecording();
+      appStore.getState().setRecorderState('recording');
+    }
+  } catch {
+    // The wrapper has logged it; nothing changes.
+  }
+}
