@@ -11,7 +11,13 @@ import { chromium } from 'playwright-core';
 const ui = fileURLToPath(new URL('..', import.meta.url));
 const dist = join(ui, 'dist');
 const out = join(ui, '..', 'test-artifacts', 'page');
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.svg': 'image/svg+xml' };
+const types = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+};
 
 let still = null; // PNG bytes served as the region-selection still
 const server = createServer(async (request, response) => {
@@ -57,7 +63,13 @@ function fakeShell({ label, origin }) {
       recording = true;
       return null;
     },
-    stop_recording: () => ({ path: '/home/me/Videos/Vimlo/rec.mp4', durationMs: 4000, width: 1920, height: 1080, sizeBytes: 1e6 }),
+    stop_recording: () => ({
+      path: '/home/me/Videos/Vimlo/rec.mp4',
+      durationMs: 4000,
+      width: 1920,
+      height: 1080,
+      sizeBytes: 1e6,
+    }),
     take_screenshot: () => '/home/me/Pictures/Vimlo/shot.png',
     output_directory: () => '/home/me/Videos/Vimlo',
   };
@@ -87,10 +99,21 @@ function fakeShell({ label, origin }) {
   void recording;
 }
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+  args: ['--no-sandbox'],
+});
 await mkdir(out, { recursive: true });
 
-async function open({ theme = 'indigo', lang = 'ko', width = 880, height = 600, scale = 1, label = 'main', settings }) {
+async function open({
+  theme = 'indigo',
+  lang = 'ko',
+  width = 880,
+  height = 600,
+  scale = 1,
+  label = 'main',
+  settings,
+}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale });
   await context.addInitScript(
     ({ theme, lang }) => {
@@ -103,7 +126,8 @@ async function open({ theme = 'indigo', lang = 'ko', width = 880, height = 600, 
   if (settings) {
     await context.addInitScript((settings) => {
       const invoke = window.vimlo.invoke;
-      window.vimlo.invoke = (cmd, args) => (cmd === 'load_settings' ? Promise.resolve(settings) : invoke(cmd, args));
+      window.vimlo.invoke = (cmd, args) =>
+        cmd === 'load_settings' ? Promise.resolve(settings) : invoke(cmd, args);
     }, settings);
   }
   const page = await context.newPage();
@@ -136,7 +160,11 @@ const shot = async (page, name) => {
   await context.close();
 }
 {
-  const { page, context } = await open({ theme: 'ember', lang: 'ja', settings: { mode: 'region', region: { x: 0, y: 0, width: 14, height: 400 } } });
+  const { page, context } = await open({
+    theme: 'ember',
+    lang: 'ja',
+    settings: { mode: 'region', region: { x: 0, y: 0, width: 14, height: 400 } },
+  });
   await shot(page, 'home-ember-ja-region');
   await context.close();
 }
@@ -161,7 +189,14 @@ const shot = async (page, name) => {
 }
 {
   // A 1920 by 1080 monitor at a device pixel ratio of 1.5: the window is 1280 by 720 CSS pixels.
-  const { page, context } = await open({ theme: 'indigo', lang: 'en', width: 1280, height: 720, scale: 1.5, settings: { mode: 'region', countdown: 3 } });
+  const { page, context } = await open({
+    theme: 'indigo',
+    lang: 'en',
+    width: 1280,
+    height: 720,
+    scale: 1.5,
+    settings: { mode: 'region', countdown: 3 },
+  });
   await page.click('.record-button');
   await page.waitForTimeout(300);
   await page.mouse.move(640, 360);
@@ -180,7 +215,9 @@ const shot = async (page, name) => {
 }
 {
   const { page, context } = await open({ label: 'regionframe', width: 960, height: 540, scale: 2 });
-  await page.evaluate(() => window.vimlo.__emit('regionframe://show', { h: 600, monX: 1920, monY: 0, w: 800, x: 2100, y: 100 }));
+  await page.evaluate(() =>
+    window.vimlo.__emit('regionframe://show', { h: 600, monX: 1920, monY: 0, w: 800, x: 2100, y: 100 }),
+  );
   await page.waitForTimeout(100);
   await shot(page, 'region-frame');
   await context.close();
