@@ -23,8 +23,10 @@ struct Invocation {
 };
 
 // Answers a call exactly once: success with the result (null when there is none) or failure
-// with a JSON value (always a string in this program).
-using Responder = std::function<void(bool success, nlohmann::json value)>;
+// with a JSON value (always a string in this program). Records keep their members in the
+// order they are written (MediaInfo: path, durationMs, width, height, sizeBytes), so the
+// value is an ordered_json; a plain nlohmann::json converts to it implicitly.
+using Responder = std::function<void(bool success, nlohmann::ordered_json value)>;
 
 // Runs one call to completion on the calling thread. Returns false, without answering,
 // only for a name that is not one of the 32 commands; the shell then answers

@@ -8,15 +8,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 namespace vimlo {
 
-// The recordings of the output folder; never an error.
-[[nodiscard]] nlohmann::json list_recordings();
+// The recordings of the output folder; never an error once built (until then the stand-in
+// of library_commands_pending.cpp fails, hence the Result).
+[[nodiscard]] Result<nlohmann::json> list_recordings();
 
 // The thumbnail's path, made once from the first frame; null when it cannot be had.
-[[nodiscard]] nlohmann::json recording_thumb(std::string const& path);
+[[nodiscard]] Result<nlohmann::json> recording_thumb(std::string const& path);
+
+// Takes a screenshot of the monitor with this id (none: the primary); answers the image's path.
+[[nodiscard]] Result<std::string> take_screenshot(std::optional<std::string> const& monitor_id);
 
 // Moves the recording, then its side files, to the trash.
 [[nodiscard]] Result<void> delete_recording(std::string const& path);

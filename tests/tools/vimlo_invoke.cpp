@@ -1,0 +1,165 @@
+// vimlo-invoke: runs the real command dispatcher without a page. One JSON object a line on
+// standard input, {"cmd": NAME, "args": VALUE, "window": "main"|"regionframe"} ("args" may be
+// the string "<bytes>" for a raw byte payload; it defaults to {} and "window" to "main").
+// One line a call on standard output: {"ok": VALUE} or {"err": VALUE}, each event the call
+// emitted before it as {"event": NAME, "payload": VALUE}, and with --trace-windows one line
+// per window whose state changed after each answer. --scale F sets the windows' scale factor.
+
+#include "headless_windows.h"
+
+#include "lib/dispatcher.h"
+#include "lib/json_text.h"
+#include "recorder/recorder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vimlo::tools {
+
+namespace {
+
+void print_line(nlohmann::ordered_json const& value)
+{
+    std::string const text = write_json(value) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Accepts every registration: the key grabs belong to the desktop shell.
+class UnboundShortcuts final : public GlobalShortcuts {
+public:
+    std::optional<std::string> register_hotkey(Hotkey const&) override { return std::nullopt; }
+    std::optional<std::string> unregister_hotkey(Hotkey const&) override { return std::nullopt; }
+};
+
+class HeadlessApp final : public AppHandle {
+public:
+    HeadlessApp(double scale, ScreenSize screen)
+        : m_main(make_main_window(scale, screen))
+        , m_region_frame(make_region_frame_window(scale, screen))
+    {
+    }
+
+    WindowOps* window(std::string_view label) override
+    {
+        HeadlessWindow* found = label == "main" ? m_main.get() : label == "regionframe" ? m_region_frame.get() : nullptr;
+        if (!found || found->closed())
+            return nullptr;
+        return found;
+    }
+
+    void emit(std::string_view event, nlohmann::json const& payload) override
+    {
+        nlohmann::ordered_json line = nlohmann::ordered_json::object();
+        line["event"] = std::string(event);
+        line["payload"] = payload;
+        print_line(line);
+    }
+
+    bool allow_directory(std::filesystem::path const& folder, bool) override
+    {
+        m_allowed.insert(folder);
+        return true;
+    }
+
+    GlobalShortcuts& shortcuts() override { return m_shortcuts; }
+    Recorder& recorder() override { return m_recorder; }
+
+    void print_window_changes()
+    {
+        for (auto* window : { m_main.get(), m_region_frame.get() }) {
+            if (auto line = window->take_change())
+                print_line(*line);
+        }
+    }
+
+private:
+    std::unique_ptr<HeadlessWindow> m_main;
+    std::unique_ptr<HeadlessWindow> m_region_frame;
+    UnboundShortcuts m_shortcuts;
+    Recorder m_recorder;
+    std::set<std::filesystem::path> m_allowed;
+};
+
+void print_error(std::string const& text)
+{
+    nlohmann::ordered_json line = nlohmann::ordered_json::object();
+    line["err"] = "vimlo-invoke: " + text;
+    print_line(line);
+}
+
+void run_line(HeadlessApp& app, std::string const& text)
+{
+    auto const request = nlohmann::json::parse(text, nullptr, false);
+    if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+        print_error("each line must be a JSON object with a string \"cmd\"");
+        return;
+    }
+    Invocation call;
+    call.name = request["cmd"].get<std::string>();
+    auto const args = request.value("args", nlohmann::json::object());
+    if (args.is_string() && args.get<std::string>() == "<bytes>")
+        call.payload = std::vector<std::uint8_t> {};
+    else
+        call.payload = args;
+    std::string const label = request.value("window", std::string("main"));
+    call.window = app.window(label);
+    call.app = &app;
+    if (!call.window) {
+        print_error("no open window \"" + label + "\"");
+        return;
+    }
+
+    bool answered = false;
+    auto const respond = [&](bool success, nlohmann::ordered_json value) {
+        answered = true;
+        nlohmann::ordered_json line = nlohmann::ordered_json::object();
+        line[success ? "ok" : "err"] = std::move(value);
+        print_line(line);
+    };
+    if (!invoke_handler(call, respond))
+        respond(false, command_not_found_text(call.name));
+    else if (!answered)
+        print_error("the command did not answer");
+}
+
+} // namespace
+
+} // namespace vimlo::tools
+
+int main(int argc, char** argv)
+{
+    bool trace_windows = false;
+    double scale = 1.0;
+    for (int i = 1; i < argc; ++i) {
+        std::string const option = argv[i];
+        if (option == "--trace-windows") {
+            trace_windows = true;
+        } else if (option == "--scale" && i + 1 < argc) {
+            char* end = nullptr;
+            scale = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(scale > 0)) {
+                std::fprintf(stderr, "vimlo-invoke: --scale wants a positive number\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: vimlo-invoke [--trace-windows] [--scale F] < calls.jsonl\n");
+            return 2;
+        }
+    }
+
+    vimlo::tools::HeadlessApp app(scale, vimlo::tools::screen_size());
+    std::string text;
+    while (std::getline(std::cin, text)) {
+        if (text.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        vimlo::tools::run_line(app, text);
+        if (trace_windows)
+            app.print_window_changes();
+    }
+    return 0;
+}
