@@ -1,38 +1,16 @@
 // The harness itself: vimlo-invoke run as a child, as the other suites and people use it.
+#include "support/invoke_child.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace vimlo {
 namespace {
 
-std::vector<std::string> run_invoke(std::filesystem::path const& home, std::string const& input, std::string const& options = "")
-{
-    test::TempDir work;
-    auto const input_file = work.path() / "calls.jsonl";
-    std::ofstream(input_file) << input;
-    std::string const command = "env -u USERPROFILE HOME='" + home.string() + "' '" VIMLO_INVOKE_PATH "' " + options + " < '"
-        + input_file.string() + "'";
-    std::vector<std::string> lines;
-    FILE* child = popen(command.c_str(), "r");
-    if (!child)
-        return lines;
-    char buffer[4096];
-    std::string out;
-    while (std::fgets(buffer, sizeof buffer, child))
-        out += buffer;
-    EXPECT_EQ(pclose(child), 0);
-    std::istringstream stream(out);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
+using test::run_invoke;
 
 TEST(VimloInvoke, AnswersEachLineInOrder)
 {
