@@ -6,7 +6,7 @@ import { installFakeBridge } from './fakeBridge';
 const region = { x: 1, y: 2, width: 30, height: 40 };
 const hotkeys = { 'toggle-record': 'Ctrl+Alt+R', 'toggle-pause': 'Ctrl+Alt+P', screenshot: 'Ctrl+Alt+S', region: 'Ctrl+Alt+A' };
 const settings = { fps: 30 } as never;
-const options = { format: 'mp4', fps: 30, scale: 1, quality: 'high' };
+const options = { format: 'mp4', fps: 30, scale: 1, quality: 90 };
 
 // method, call, command, arguments sent, answer outside the host
 const table: Array<[string, () => Promise<unknown>, string, Record<string, unknown>, unknown]> = [

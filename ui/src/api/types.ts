@@ -49,7 +49,7 @@ export interface ExportOptions {
   format: string;
   fps: number;
   scale: number;
-  quality: string;
+  quality: number;
   speed?: number;
   trimStart?: number;
   trimEnd?: number;

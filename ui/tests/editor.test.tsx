@@ -1,0 +1,151 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { EditorScreen } from '../src/screens/EditorScreen';
+import {
+  buildExportOptions,
+  clickRingPlacement,
+  dragTrimEnd,
+  dragTrimStart,
+  exportOutPath,
+  exportScale,
+  resolutionAvailable,
+  activeKeys,
+  type Resolution,
+} from '../src/screens/editor/editorMath';
+import { appStore } from '../src/store/appStore';
+import { copyOfDefaultSettings } from '../src/store/defaults';
+import { installFakeBridge } from './fakeBridge';
+
+const initialState = appStore.getState();
+const recording = { path: '/root/Videos/Vimlo/vimlo-2026-12-15_18-00-00.mp4', durationMs: 10_000, width: 2560, height: 1440, sizeBytes: 1000 };
+
+beforeEach(() => {
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  appStore.setState(initialState, true);
+});
+
+describe('export options', () => {
+  const settings = { ...copyOfDefaultSettings(), fps: 60, autoZoom: true, showClicks: true, showKeys: false, webcamEnabled: true };
+  it.each([
+    ['untrimmed', 0, 100, 0, 0],
+    ['trimmed near the end is sent as to the end', 20, 99.6, 2, 0],
+    ['trimmed before the end', 20, 99, 2, 9.9],
+  ])('%s', (_name, start, end, trimStart, trimEnd) => {
+    const options = buildExportOptions(
+      { format: 'gif', trim: { start, end }, durationSeconds: 10, speed: 2, resolution: 'original', height: 1440 },
+      settings,
+    );
+    expect(options.trimStart).toBeCloseTo(trimStart);
+    expect(options.trimEnd).toBeCloseTo(trimEnd);
+    expect(options).toMatchObject({
+      format: 'gif',
+      fps: 60,
+      scale: 1,
+      quality: 90,
+      speed: 2,
+      autoZoom: true,
+      showClicks: true,
+      showKeys: false,
+      webcam: true,
+      style: { background: settings.background, padding: settings.padding, cornerRadius: settings.cornerRadius, shadow: settings.shadow },
+    });
+  });
+
+  it.each<[Resolution, number, number, boolean]>([
+    ['1080', 1440, 0.75, true],
+    ['720', 1440, 0.5, true],
+    ['1080', 1080, 1, false],
+    ['720', 1080, 720 / 1080, true],
+    ['720', 720, 1, false],
+    ['1080', 0, 1, true],
+    ['original', 1080, 1, true],
+  ])('%sp of a %i-high recording scales %f (available %s)', (choice, height, scale, available) => {
+    expect(exportScale(choice, height)).toBe(scale);
+    expect(resolutionAvailable(choice, height)).toBe(available);
+  });
+
+  it.each([
+    ['/v/vimlo-1.mp4', 'gif', '/v/vimlo-1-export.gif'],
+    ['/v/a.b/clip.webm', 'mp4', '/v/a.b/clip-export.mp4'],
+    ['/v/noext', 'webm', '/v/noext-export.webm'],
+  ] as const)('%s as %s is written to %s', (input, format, out) => {
+    expect(exportOutPath(input, format)).toBe(out);
+  });
+});
+
+describe('trim handles', () => {
+  it.each([
+    ['start past the end stops 5 before it', 'start', 95, { start: 55, end: 60 }],
+    ['end before the start stops 5 after it', 'end', 10, { start: 20, end: 25 }],
+    ['start moves freely below the end', 'start', 30, { start: 30, end: 60 }],
+  ] as const)('%s', (_name, handle, p, expected) => {
+    const trim = handle === 'start' ? { start: 20, end: 60 } : { start: 20, end: 60 };
+    expect((handle === 'start' ? dragTrimStart : dragTrimEnd)(trim, p)).toEqual(expected);
+  });
+});
+
+describe('effects preview', () => {
+  it('places a click at the capture centre on the element centre with radius 46', () => {
+    const place = clickRingPlacement(960, 540, { left: 120, top: 60, width: 960, height: 540 }, { left: 100, top: 50, width: 1000, height: 600 }, { w: 1920, h: 1080 });
+    expect(place).toEqual({ left: 20 + 480 - 46, top: 10 + 270 - 46, size: 92 });
+  });
+  it('draws no ring without a capture size', () => {
+    expect(clickRingPlacement(1, 1, { left: 0, top: 0, width: 9, height: 9 }, { left: 0, top: 0, width: 9, height: 9 }, { w: 0, h: 0 })).toBeNull();
+  });
+  it('shows only the last four captions of one window', () => {
+    const keys = [3, 3.1, 3.2, 3.3, 3.4].map((t, i) => ({ t, label: `K${i}` }));
+    expect(activeKeys(keys, 3.5).map((k) => k.label)).toEqual(['K1', 'K2', 'K3', 'K4']);
+    expect(activeKeys(keys, 4.71)).toHaveLength(0);
+  });
+});
+
+describe('EditorScreen export', () => {
+  async function renderEditor(exportAnswer: (args: Record<string, unknown>) => unknown) {
+    const fake = installFakeBridge({ export_recording: exportAnswer, cursor_data: null });
+    appStore.setState({ lastResult: recording, editorReturn: 'library', view: 'editor' });
+    render(<EditorScreen />);
+    await act(async () => undefined);
+    return fake;
+  }
+
+  it('sends the options, moves the bar with the progress events and shows the saved file', async () => {
+    let finish!: (value: unknown) => void;
+    const fake = await renderEditor(() => new Promise((resolve) => (finish = resolve)));
+    appStore.setState({ prefs: { ...appStore.getState().prefs, openFolderAfterExport: true } });
+    fireEvent.click(screen.getByText('MP4 (H.264)'));
+    await act(async () => undefined);
+    expect(fake.calls('export_recording')[0]).toMatchObject({
+      input: recording.path,
+      outPath: '/root/Videos/Vimlo/vimlo-2026-12-15_18-00-00-export.mp4',
+      options: { format: 'mp4', quality: 90, scale: 1, trimStart: 0, trimEnd: 0, speed: 1 },
+    });
+    const bar = () => screen.getByRole('progressbar') as HTMLElement;
+    expect(bar().style.width).toBe('2%');
+    act(() => fake.emit('export://progress', 37.4));
+    expect(bar().style.width).toBe('37.4%');
+    expect(screen.getAllByText('37%')).toHaveLength(2);
+    for (const label of ['MP4 (H.264)', 'WebM (VP9)']) expect(screen.getByText(label).closest('button')?.disabled).toBe(true);
+    await act(async () => finish({ path: '/root/Videos/Vimlo/out-export.mp4', durationMs: 1, width: 1, height: 1, sizeBytes: 2_100_000 }));
+    expect(screen.queryByRole('progressbar')).toBeNull();
+    expect(screen.getByText('MP4 저장됨 · 2.0 MB')).toBeTruthy();
+    expect(fake.calls('reveal_in_folder')).toEqual([{ path: '/root/Videos/Vimlo/out-export.mp4' }]);
+  });
+
+  it('shows a failed export in red without a reveal button', async () => {
+    const fake = await renderEditor(() => {
+      throw 'ffmpeg 실행 실패';
+    });
+    fireEvent.click(screen.getByText('WebM (VP9)'));
+    await act(async () => undefined);
+    const chip = screen.getByText('내보내기 실패: ffmpeg 실행 실패');
+    expect(chip.closest('[data-ok]')?.getAttribute('data-ok')).toBe('false');
+    expect(screen.queryByText('폴더에서 보기')).toBeNull();
+    expect(fake.calls('reveal_in_folder')).toEqual([]);
+  });
+
+  it('goes back to where it was opened from', async () => {
+    await renderEditor(() => null);
+    fireEvent.click(screen.getByText('라이브러리'));
+    expect(appStore.getState().view).toBe('library');
+  });
+});
