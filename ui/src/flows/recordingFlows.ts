@@ -4,6 +4,7 @@ import { api } from '../api';
 import { appStore } from '../store/appStore';
 import type { TextKey } from '../i18n/texts';
 import { translateNow } from '../i18n/translate';
+import { errorText } from '../lib/errorText';
 import { regionValid } from './regionGeometry';
 import { sleep } from './sleep';
 
@@ -14,12 +15,6 @@ const REGION_SETTLE_MS = 300;
 
 /** Makes stop and discard exclusive: a second one while either runs is ignored. */
 let flowBusy = false;
-
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 function showFailure(prefix: TextKey, error: unknown): void {
   appStore.getState().setError(`${translateNow(prefix)}: ${errorText(error)}`);

@@ -18,6 +18,7 @@ import { api } from '../api';
 import { SettingRow } from '../components/SettingRow';
 import { Toggle } from '../components/Toggle';
 import { playShutter } from '../flows/shutter';
+import { errorText } from '../lib/errorText';
 import { appStore } from '../store/appStore';
 import { useTranslate } from '../i18n/translate';
 import type { CaptureMode } from '../api';
@@ -34,10 +35,6 @@ const modeIcons: Record<CaptureMode, ReactNode> = {
   region: <SquareDashed size={16} />,
   window: <AppWindow size={16} />,
 };
-
-function errorText(error: unknown): string {
-  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
-}
 
 /** Fetches the monitors and audio devices each time the screen is shown, and the windows in window mode. */
 function useSources(mode: string): void {
