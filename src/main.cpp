@@ -1,8 +1,93 @@
-// The desktop shell is not built yet; the program says so instead of pretending to start.
+// The process entry: logging, the shell with its services, the managed recorder, the hooks,
+// the command dispatcher and the application definition, then the window event loop.
+#include "lib/app_hooks.h"
+#include "lib/dispatcher.h"
+#include "lib/logging.h"
+#include "recorder/recorder.h"
+#include "shell/definition.h"
+#include "shell/dialog_service.h"
+#include "shell/main_thread.h"
+#include "shell/shell_app.h"
+#include "shell/x11_global_shortcuts.h"
+#include "hotkeys/hotkey_commands.h"
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+using namespace vimlo;
+
+// The definition is built on a thread of its own only for the larger stack it may need.
+shell::AppDefinition build_definition_on_large_stack()
+{
+    std::optional<shell::AppDefinition> definition;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+    pthread_t thread;
+    auto const body = +[](void* out) -> void* {
+        pthread_setname_np(pthread_self(), "vimlo-definition");
+        static_cast<std::optional<shell::AppDefinition>*>(out)->emplace(shell::build_app_definition());
+        return nullptr;
+    };
+    int const error = pthread_create(&thread, &attributes, body, &definition);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s (os error %d)\n", std::strerror(error), error);
+        std::exit(1);
+    }
+    pthread_join(thread, nullptr);
+    return std::move(*definition);
+}
+
+[[noreturn]] void app_main()
+{
+    configure_logging_from_environment();
+    // A reader that went away (the web view's player, an ffmpeg pipe) must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    static Recorder recorder;
+    AppHandle* app_handle = nullptr; // set once built; the shortcut handler runs only after that
+    shell::ShellBuilder builder;
+    builder.add_service(std::make_unique<shell::OsInfoService>())
+        .add_service(std::make_unique<shell::FileSystemService>())
+        .add_service(std::make_unique<shell::DialogService>())
+        .add_service(std::make_unique<shell::X11GlobalShortcuts>([&app_handle](Hotkey const& hotkey, shell::ShortcutState state) {
+            on_global_shortcut(*app_handle, hotkey, state == shell::ShortcutState::Pressed ? ShortcutState::Pressed : ShortcutState::Released);
+        }))
+        .manage(recorder)
+        .setup(setup_app)
+        .invoke_handler(invoke_handler);
+
+    shell::AppDefinition definition = build_definition_on_large_stack();
+
+    shell::adopt_main_thread();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fputs("error while building Vimlo: cannot open the display\n", stderr);
+        std::exit(1);
+    }
+    auto built = builder.build(std::move(definition));
+    if (built.is_error()) {
+        std::fprintf(stderr, "error while building Vimlo: %s\n", built.error().text().c_str());
+        std::exit(1);
+    }
+    std::unique_ptr<shell::ShellApp> app = built.release_value();
+    app_handle = app.get();
+    int const status = app->run(on_run_event);
+    app.reset(); // the web views go first, so the page's storage reaches the disk
+    std::exit(status);
+}
+
+} // namespace
 
 int main()
 {
-    std::fputs("vimlo: the desktop window is not available in this build yet\n", stderr);
-    return 1;
+    app_main();
 }

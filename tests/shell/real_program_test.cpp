@@ -1,0 +1,299 @@
+// The real program under the test X server: its windows, the page bridge, the asset protocol
+// and the global hotkeys, driven through a test page and real key presses.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page reports each finding as one line through the test hook's handler.
+constexpr char const* test_page = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>bridge test</title></head>
+<body style="background:#2050a0;color:#fff;font:24px sans-serif"><div data-vimlo-drag-region>bridge test</div>
+<script>
+const report = (text) => window.webkit.messageHandlers.vimloTest.postMessage(String(text));
+const bridge = window.vimlo;
+const folder = VIDEOS;
+report("boot " + bridge.label + " " + location.origin);
+if (bridge.label === "main") {
+  report("storage " + localStorage.getItem("kept"));
+  localStorage.setItem("kept", "from-an-earlier-run");
+}
+function image(name, path) {
+  const element = new Image();
+  element.onload = () => report("image " + name + " loaded");
+  element.onerror = () => report("image " + name + " refused");
+  element.src = typeof path === "string" && path.startsWith("http") ? path : bridge.assetUrl(path);
+}
+function video(name, path) {
+  const element = document.createElement("video");
+  element.muted = true;
+  element.preload = "auto";
+  element.onloadedmetadata = () => { report("video " + name + " duration " + element.duration.toFixed(1)); element.currentTime = 2.5; };
+  element.onseeked = () => report("video " + name + " seeked " + element.currentTime.toFixed(1));
+  element.onerror = () => report("video " + name + " refused");
+  element.src = bridge.assetUrl(path);
+  document.body.appendChild(element);
+}
+if (bridge.label === "main") {
+  bridge.listen("regionframe://show", (payload) => report("event regionframe://show " + JSON.stringify(payload)));
+  bridge.listen("vimlo://hotkey", (action) => {
+    report("event vimlo://hotkey " + JSON.stringify(action));
+    if (action === "toggle-record")
+      bridge.invoke("show_region_frame", { x: 100, y: 50, width: 640, height: 360 }).then((v) => report("answer show_region_frame " + JSON.stringify(v)));
+    if (action === "toggle-pause")
+      bridge.window.close();
+  });
+  bridge.invoke("no_such_command", {}).catch((error) => report("error " + JSON.stringify(error)));
+  image("inside", folder + "/still.png");
+  image("outside", OUTSIDE + "/still.png");
+  image("dot-dot", folder + "/../../outside/still.png");
+  image("symlink-out", folder + "/link.png");
+  image("encoded-dot-dot", bridge.assetUrl(folder + "/still.png").replace("still.png", "%2e%2e%2F%2e%2e%2Foutside%2Fstill.png"));
+  video("inside", folder + "/clip.mp4");
+  video("outside", OUTSIDE + "/clip.mp4");
+  video("dot-dot", folder + "/../../outside/clip.mp4");
+  video("symlink-out", folder + "/link.mp4");
+}
+</script></body></html>
+)HTML";
+
+void replace_all(std::string& text, std::string const& from, std::string const& to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string quoted(fs::path const& path)
+{
+    return "\"" + path.string() + "\"";
+}
+
+int run(std::string const& command)
+{
+    return std::system(command.c_str());
+}
+
+std::string output_of(std::string const& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+class RealProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs the test services (scripts/with-services)";
+        m_root = fs::canonical(fs::temp_directory_path()) / ("vimlo-real-" + std::to_string(::getpid()));
+        m_home = m_root / "home";
+        fs::path const videos = m_home / "Videos/Vimlo";
+        fs::path const outside = m_root / "outside";
+        fs::create_directories(videos);
+        fs::create_directories(outside);
+        fs::create_directories(m_root / "page");
+        fs::create_directories(m_root / "tmp");
+        ASSERT_EQ(run("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=30 -t 4 -c:v libx264 -pix_fmt yuv420p "
+                      "-movflags +faststart " + quoted(videos / "clip.mp4")), 0);
+        ASSERT_EQ(run("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=64x64 -frames:v 1 " + quoted(videos / "still.png")), 0);
+        fs::copy_file(videos / "clip.mp4", outside / "clip.mp4");
+        fs::copy_file(videos / "still.png", outside / "still.png");
+        fs::create_symlink(outside / "clip.mp4", videos / "link.mp4");
+        fs::create_symlink(outside / "still.png", videos / "link.png");
+
+        std::string page = test_page;
+        replace_all(page, "VIDEOS", quoted(videos));
+        replace_all(page, "OUTSIDE", quoted(outside));
+        std::ofstream(m_root / "page/index.html") << page;
+    }
+
+    void TearDown() override
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            ::close(m_output);
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+
+    void start()
+    {
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        std::vector<std::string> environment { "HOME=" + m_home.string(), "TMPDIR=" + (m_root / "tmp").string(),
+            "XDG_DATA_HOME=" + (m_home / ".local/share").string(), "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
+            "VIMLO_TEST_PAGE=" + (m_root / "page").string(),
+            // Xvfb has no GPU buffers; the web view then draws through shared memory.
+            "WEBKIT_DMABUF_RENDERER_DISABLE_GBM=1" };
+        for (char** variable = environ; *variable; ++variable) {
+            std::string const entry = *variable;
+            if (!entry.starts_with("HOME=") && !entry.starts_with("TMPDIR=") && !entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME="))
+                environment.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = std::string(VIMLO_BINARY_DIR) + "/vimlo";
+        char* argv[] = { program.data(), nullptr };
+        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe_fds[1]);
+        m_output = pipe_fds[0];
+    }
+
+    // Reads the program's report lines until every expected one has come. The deadline only
+    // keeps a broken build from hanging the suite.
+    void expect_lines(std::set<std::string> expected)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!expected.empty() && std::chrono::steady_clock::now() < deadline) {
+            auto line = next_line(deadline);
+            if (!line)
+                break;
+            expected.erase(*line);
+        }
+        for (auto const& missing : expected)
+            ADD_FAILURE() << "no line: " << missing << "\nseen:\n" << m_seen;
+    }
+
+    std::optional<std::string> next_line(std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;) {
+            if (auto end = m_buffer.find('\n'); end != std::string::npos) {
+                std::string line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                m_seen += line + "\n";
+                if (line.starts_with("vimlo-test: "))
+                    return line.substr(12);
+                continue;
+            }
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return std::nullopt;
+            pollfd fd { m_output, POLLIN, 0 };
+            if (::poll(&fd, 1, static_cast<int>(left)) <= 0)
+                return std::nullopt;
+            char chunk[4096];
+            ssize_t const got = ::read(m_output, chunk, sizeof chunk);
+            if (got <= 0)
+                return std::nullopt;
+            m_buffer.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    // "IsViewable" or "IsUnMapped" and the geometry of the window with exactly this title.
+    static std::string window_state(std::string const& title)
+    {
+        std::string const ids = output_of("xdotool search --name 'Vimlo'");
+        std::size_t start = 0;
+        for (std::size_t end; (end = ids.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string const id = ids.substr(start, end - start);
+            if (output_of("xdotool getwindowname " + id) != title + "\n")
+                continue;
+            return output_of("xwininfo -id " + id + " | grep -E 'Map State|Absolute|Width|Height' | tr -s ' ' | tr '\\n' ' '");
+        }
+        return "missing";
+    }
+
+    int wait_for_exit()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+
+    fs::path m_root;
+    fs::path m_home;
+    pid_t m_pid { -1 };
+    int m_output { -1 };
+    std::string m_buffer;
+    std::string m_seen;
+};
+
+TEST_F(RealProgram, ServesThePageBridgesCommandsEventsAssetsAndHotkeys)
+{
+    start();
+    expect_lines({
+        "boot main vimlo://app",
+        "boot regionframe vimlo://app",
+        "storage null",
+        "error \"Command no_such_command not found\"",
+        "image inside loaded",
+        "image outside refused",
+        "image dot-dot refused",
+        "image symlink-out refused",
+        "image encoded-dot-dot refused",
+        "video inside duration 4.0",
+        "video inside seeked 2.5",
+        "video outside refused",
+        "video dot-dot refused",
+        "video symlink-out refused",
+    });
+    EXPECT_NE(window_state("Vimlo").find("IsViewable"), std::string::npos);
+    EXPECT_NE(window_state("Vimlo Region").find("IsUnMapped"), std::string::npos);
+
+    ASSERT_EQ(run("xdotool key ctrl+alt+r"), 0);
+    expect_lines({
+        "event vimlo://hotkey \"toggle-record\"",
+        "event regionframe://show {\"h\":360,\"monX\":0,\"monY\":0,\"w\":640,\"x\":100,\"y\":50}",
+        "answer show_region_frame null",
+    });
+    std::string const frame = window_state("Vimlo Region");
+    EXPECT_NE(frame.find("IsViewable"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Width: 1920"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("Height: 1080"), std::string::npos) << frame;
+
+    // The page closes main on the next hotkey; with no window left to see, the program runs
+    // its exit hook and ends.
+    ASSERT_EQ(run("xdotool key ctrl+alt+p"), 0);
+    expect_lines({ "event vimlo://hotkey \"toggle-pause\"" });
+    int const status = wait_for_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(m_output);
+    m_output = -1;
+    m_buffer.clear();
+
+    // The page's local storage lives in the per-user data folder from one run to the next.
+    start();
+    expect_lines({ "boot main vimlo://app", "storage from-an-earlier-run" });
+    ASSERT_EQ(run("xdotool key ctrl+alt+p"), 0);
+    int const second = wait_for_exit();
+    EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << second;
+}
+
+} // namespace
+} // namespace vimlo
