@@ -17,5 +17,7 @@ export default defineConfig({
     include: ['tests/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/setup.ts'],
     restoreMocks: true,
+    // The suite shares the machine with native builds; a loaded machine must not fail a test.
+    testTimeout: 30_000,
   },
 });

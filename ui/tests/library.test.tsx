@@ -113,7 +113,7 @@ describe('LibraryScreen', () => {
     fireEvent.click(deleteButton());
     expect(screen.getByText('선택한 2개를 휴지통으로 보낼까요?')).toBeTruthy();
     await act(async () => fireEvent.click(screen.getByText('삭제')));
-    expect(fake.calls('delete_recording').map((a) => a.path).sort()).toEqual([entries[0].path, entries[2].path]);
+    expect(fake.calls('delete_recording').map((a) => a?.path).sort()).toEqual([entries[0].path, entries[2].path]);
     expect(document.querySelectorAll('.grid-card')).toHaveLength(1);
     expect(screen.getByText('선택')).toBeTruthy();
   });
