@@ -13,6 +13,16 @@ namespace {
 // A sample with an absurd time (huge or infinite) would otherwise pass span after span.
 constexpr std::uint64_t max_bin_index = 100'001;
 
+// ffmpeg's expression parser refuses nesting deeper than about 96 levels, and each keyframe
+// nests one level; a longer path makes the whole render fail. Bins are widened so that a path
+// keeps at most this many spans (plus the leading bin and the last sample's own span).
+constexpr float max_path_spans = 90;
+
+float width_within_nesting_limit(float width, std::vector<TrackSample> const& samples)
+{
+    return std::max(width, static_cast<float>(samples.back().t) / max_path_spans);
+}
+
 std::vector<TrackSample> points_of(nlohmann::json const& side_file, float trim_start, float trim_end)
 {
     if (!side_file.is_object())
@@ -145,7 +155,7 @@ std::optional<TrackExpressions> cursor_path(nlohmann::json const& side_file, flo
     if (samples.size() < 2)
         return std::nullopt;
     // The width grows with the length so that a path has at most about 320 keyframes.
-    float const width = std::max(static_cast<float>(samples.back().t) / 320.0f, 0.05f);
+    float const width = width_within_nesting_limit(std::max(static_cast<float>(samples.back().t) / 320.0f, 0.05f), samples);
     auto const bins = bin_points(samples, static_cast<double>(width));
     if (bins.size() < 2)
         return std::nullopt;
@@ -159,7 +169,7 @@ std::optional<TrackExpressions> zoom_path(nlohmann::json const& side_file, float
     auto const samples = points_of(side_file, trim_start, trim_end);
     if (samples.size() < 2)
         return std::nullopt;
-    auto const bins = bin_points(samples, 0.4);
+    auto const bins = bin_points(samples, static_cast<double>(width_within_nesting_limit(0.4f, samples)));
     if (bins.size() < 2)
         return std::nullopt;
     auto const centred = [](std::uint32_t window, std::uint32_t frame) {

@@ -124,16 +124,36 @@ TEST(CursorPath, NeedsTwoBins)
     EXPECT_FALSE(cursor_path(json { { "points", "none" } }, 0, 0, 3).has_value());
 }
 
-TEST(CursorPath, BinWidthGrowsWithTheLength)
+struct LengthCase {
+    char const* name;
+    double seconds;
+    bool zoom;
+    char const* first_segment; // the segment from the first bin after the leading one
+    std::size_t keyframes;
+};
+
+class PathLength : public testing::TestWithParam<LengthCase> { };
+
+// ffmpeg parses no expression nested deeper than about 96 levels, so long paths get wider bins.
+TEST_P(PathLength, StaysWithinTheNestingThatFfmpegParses)
 {
+    auto const& c = GetParam();
     json points = json::array();
-    for (int i = 0; i <= 1200; ++i)
-        points.push_back(point(i * 0.5, 500, 300));
-    auto const path = cursor_path(side_file_with_points(points), 0, 0, 0);
+    for (int i = 0; i * 0.02 <= c.seconds; ++i)
+        points.push_back(point(i * 0.02, 500, 300));
+    auto const side = side_file_with_points(points);
+    auto const path = c.zoom ? zoom_path(side, 0, 0, 1536, 864, 1920, 1080) : cursor_path(side, 0, 0, 0);
     ASSERT_TRUE(path.has_value());
-    EXPECT_NE(path->x.find("(t-0.938)/1.875)"), std::string::npos) << "600 s give 1.875 s bins";
-    EXPECT_EQ(count_of(path->x, "if("), 322u) << "320 spans, the last sample's own span and the leading bin";
+    EXPECT_NE(path->x.find(c.first_segment), std::string::npos) << path->x.substr(0, 200);
+    EXPECT_EQ(count_of(path->x, "if("), c.keyframes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PathLength,
+    testing::Values(LengthCase { "short_cursor_keeps_its_bins", 4, false, "(t-0.025)/0.050)", 80 },
+        LengthCase { "ten_minutes_of_cursor", 600, false, "(t-3.333)/6.667)", 92 },
+        LengthCase { "short_zoom_keeps_its_bins", 20, true, "(t-0.200)/0.400)", 51 },
+        LengthCase { "ten_minutes_of_zoom", 600, true, "(t-3.333)/6.667)", 92 }),
+    [](auto const& info) { return std::string(info.param.name); });
 
 TEST(CursorPath, SubtractsTheTipAndGoesNegativeAtTheLeftEdge)
 {

@@ -1,0 +1,195 @@
+#include "export/export_flow.h"
+
+#include "export/export_commands.h"
+#include "export/export_paths.h"
+#include "export/number_text.h"
+#include "export/studio_graph.h"
+#include "export/studio_render.h"
+#include "export/track_paths.h"
+#include "export/writers.h"
+#include "ffmpeg/locate.h"
+#include "ffmpeg/probes.h"
+#include "ffmpeg/run.h"
+#include "lib/utf8.h"
+#include "library/library_commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace vimlo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool changes_frame(ExportOptions const& options)
+{
+    if (!options.style)
+        return false;
+    auto const& kind = options.style->background.kind;
+    return kind == "solid" || kind == "gradient" || options.style->padding != 0;
+}
+
+bool trimmed(ExportOptions const& options) { return options.trim_start > 0.01f || trim_end_set(options.trim_start, options.trim_end); }
+
+// Whether the two paths name one file; the page never asks for that, but the recording must
+// survive if something does.
+bool same_file(fs::path const& a, fs::path const& b)
+{
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
+Result<void> copy_recording(fs::path const& input, ExportOptions const& options, fs::path const& output, ExportProgress& progress, AppHandle& app)
+{
+    if (trimmed(options)) {
+        auto command = VIMLO_TRY(ffmpeg_command());
+        command.args(copy_trimmed_arguments(input, options, output));
+        return run_ffmpeg_with_progress(progress, std::move(command));
+    }
+    if (!same_file(input, output)) {
+        std::error_code ignored;
+        fs::remove(output, ignored);
+        std::error_code error;
+        fs::copy_file(input, output, fs::copy_options::overwrite_existing, error);
+        if (error)
+            return AppError::io(error.value());
+    }
+    emit_export_progress(app, 100);
+    return {};
+}
+
+Result<void> move_render(fs::path const& intermediate, fs::path const& output)
+{
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    std::error_code error;
+    fs::rename(intermediate, output, error);
+    if (!error)
+        return {};
+    // The intermediate stays where it is when only a copy could be made.
+    error.clear();
+    fs::copy_file(intermediate, output, fs::copy_options::overwrite_existing, error);
+    if (error)
+        return AppError::io(error.value());
+    return {};
+}
+
+Result<void> render_and_finish(fs::path const& input, ExportOptions const& options, fs::path const& output, ExportWay way, ExportProgress& progress)
+{
+    auto const intermediate = path_with_extension(output, "processed.mp4");
+    VIMLO_TRY(render_studio_mp4(input, options, intermediate, progress));
+    if (way == ExportWay::RenderThenMove)
+        return move_render(intermediate, output);
+    auto result = way == ExportWay::RenderThenGif ? write_gif(intermediate, options, output, SourceKind::Rendered, progress)
+                                                  : write_webm(intermediate, options, output, SourceKind::Rendered, progress);
+    std::error_code ignored;
+    fs::remove(intermediate, ignored);
+    return result;
+}
+
+MediaInfo media_info_of(fs::path const& output)
+{
+    auto const size = probe_video_size(output);
+    std::error_code error;
+    auto const bytes = fs::file_size(output, error);
+    return MediaInfo { path_text(output), 0, static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height), error ? 0 : bytes };
+}
+
+} // namespace
+
+bool read_nocursor_flag(fs::path const& input) { return side_file_nocursor(cursor_data(input.string())); }
+
+bool render_needed(fs::path const& input, ExportOptions const& options)
+{
+    return options.auto_zoom || options.show_clicks || (options.webcam && metadata_readable(webcam_side_path(input))) || options.show_keys
+        || changes_frame(options) || read_nocursor_flag(input) || std::fabs(options.speed - 1) > 0.01f || std::fabs(options.scale - 1) > 0.01f;
+}
+
+ExportPlan plan_export(std::string const& format, bool render)
+{
+    if (format == "gif")
+        return render ? ExportPlan { ExportWay::RenderThenGif, 3 } : ExportPlan { ExportWay::GifFromRecording, 2 };
+    if (format == "webm")
+        return render ? ExportPlan { ExportWay::RenderThenWebm, 2 } : ExportPlan { ExportWay::WebmFromRecording, 1 };
+    if (format == "mp4" && !render)
+        return { ExportWay::Copy, 1 };
+    return { ExportWay::RenderThenMove, 1 };
+}
+
+double progress_duration(ExportOptions const& options, double probed_seconds, bool render)
+{
+    double const start = options.trim_start > 0 ? static_cast<double>(options.trim_start) : 0.0;
+    double end = start;
+    if (trim_end_set(options.trim_start, options.trim_end))
+        end = static_cast<double>(options.trim_end);
+    else if (!std::isnan(probed_seconds))
+        end = std::max(probed_seconds, start);
+    double duration = std::max(end - start, 0.1);
+    if (render)
+        duration = std::max(duration / static_cast<double>(std::clamp(options.speed, 0.5f, 2.0f)), 0.1);
+    return duration;
+}
+
+nlohmann::json progress_payload(float percent)
+{
+    // Parsing the single-precision text back as a double keeps its shortest form on the wire.
+    return std::strtod(shortest(percent).c_str(), nullptr);
+}
+
+void emit_export_progress(AppHandle& app, float percent) { app.emit("export://progress", progress_payload(percent)); }
+
+Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text, ExportOptions const& options, std::string const& out_text)
+{
+    fs::path const input = input_text;
+    fs::path const output = out_text;
+    emit_export_progress(app, 0);
+    if (!metadata_readable(input))
+        return AppError::message("원본 파일을 찾을 수 없습니다.");
+    {
+        std::error_code ignored;
+        if (output.has_parent_path())
+            fs::create_directories(output.parent_path(), ignored);
+    }
+
+    bool const render = render_needed(input, options);
+    double const probed = probe_duration(input);
+    auto const plan = plan_export(options.format, render);
+    AppHandle* const handle = &app;
+    ExportProgress progress {
+        [handle](float fraction) { emit_export_progress(*handle, std::clamp(fraction * 100.0f, 0.0f, 100.0f)); },
+        progress_duration(options, probed, render),
+        plan.passes,
+        0,
+        -1,
+    };
+
+    if ((plan.way != ExportWay::Copy || trimmed(options)) && same_file(input, output))
+        return AppError::io(EINVAL);
+
+    switch (plan.way) {
+    case ExportWay::Copy:
+        VIMLO_TRY(copy_recording(input, options, output, progress, app));
+        break;
+    case ExportWay::GifFromRecording:
+        VIMLO_TRY(write_gif(input, options, output, SourceKind::Recording, progress));
+        break;
+    case ExportWay::WebmFromRecording:
+        VIMLO_TRY(write_webm(input, options, output, SourceKind::Recording, progress));
+        break;
+    case ExportWay::RenderThenGif:
+    case ExportWay::RenderThenWebm:
+    case ExportWay::RenderThenMove:
+        VIMLO_TRY(render_and_finish(input, options, output, plan.way, progress));
+        break;
+    }
+    return media_info_of(output);
+}
+
+Result<MediaInfo> commands::export_recording(AppHandle& app, std::string const& input, ExportOptions const& options, std::string const& out_path)
+{
+    return vimlo::export_recording(app, input, options, out_path);
+}
+
+} // namespace vimlo

@@ -1,0 +1,52 @@
+#pragma once
+
+// The export command: the way an export is made, how many ffmpeg passes it takes and the
+// progress the page sees while they run.
+
+#include "lib/records.h"
+#include "lib/app_handle.h"
+#include "lib/result.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace vimlo {
+
+enum class ExportWay {
+    Copy, // the recording itself, or its trimmed range by stream copy
+    GifFromRecording,
+    WebmFromRecording,
+    RenderThenGif,
+    RenderThenWebm,
+    RenderThenMove, // MP4, and any format the program does not know, written as MP4
+};
+
+struct ExportPlan {
+    ExportWay way;
+    float passes; // progress-reporting ffmpeg runs
+    bool operator==(ExportPlan const&) const = default;
+};
+
+// Whether anything about the picture or the timing changes, so that the studio render must
+// run. The side files are looked at only when no option decides it first.
+[[nodiscard]] bool render_needed(std::filesystem::path const& input, ExportOptions const&);
+
+[[nodiscard]] ExportPlan plan_export(std::string const& format, bool render);
+
+// Seconds of media that each pass writes, at least 0.1.
+[[nodiscard]] double progress_duration(ExportOptions const&, double probed_seconds, bool render);
+
+// Whether the recording says it was captured without the system cursor.
+[[nodiscard]] bool read_nocursor_flag(std::filesystem::path const& input);
+
+// The payload of "export://progress": the percent as the shortest single-precision text.
+[[nodiscard]] nlohmann::json progress_payload(float percent);
+
+// Sends "export://progress" to every page.
+void emit_export_progress(AppHandle&, float percent);
+
+[[nodiscard]] Result<MediaInfo> export_recording(AppHandle&, std::string const& input, ExportOptions const&, std::string const& out_path);
+
+} // namespace vimlo

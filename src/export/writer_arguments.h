@@ -1,0 +1,60 @@
+#pragma once
+
+// The ffmpeg argument lists of the export's plain ways: the trimmed stream copy and the GIF and
+// WebM writers. Each list is everything after the program's name, up to and including the
+// output path; the progress runner appends its own arguments after it.
+
+#include "lib/records.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vimlo {
+
+using Arguments = std::vector<std::string>;
+
+// Whether a writer reads the recording itself (trim and scale are applied there) or an
+// intermediate render that already carries them.
+enum class SourceKind {
+    Recording,
+    Rendered,
+};
+
+// The head of every processing run.
+[[nodiscard]] Arguments processing_head();
+
+// "-ss" and the trim start when it is above 0.01 s; nothing otherwise.
+[[nodiscard]] Arguments seek_arguments(ExportOptions const&);
+
+// "-t" and the trimmed length when a trim end is set; nothing otherwise.
+[[nodiscard]] Arguments length_arguments(ExportOptions const&);
+
+// The even-size lanczos scale for a factor, or nothing when it is within 0.01 of 1.
+[[nodiscard]] std::optional<std::string> scale_filter(float factor);
+
+// The text with every occurrence of the character replaced.
+[[nodiscard]] std::string replace_char(std::string_view text, char character, std::string_view replacement);
+
+[[nodiscard]] Arguments copy_trimmed_arguments(std::filesystem::path const& input, ExportOptions const&, std::filesystem::path const& output);
+
+// VP9's constant quality from the export's quality: 40 - floor(quality / 4), within 15..40.
+[[nodiscard]] std::uint32_t webm_crf(std::uint32_t quality);
+
+[[nodiscard]] Arguments webm_arguments(std::filesystem::path const& source, ExportOptions const&, std::filesystem::path const& output, SourceKind);
+
+// The GIF's palette file beside its output.
+[[nodiscard]] std::filesystem::path gif_palette_path(std::filesystem::path const& output);
+
+// The GIF's scale step: the factor applied to the width only for a raw source.
+[[nodiscard]] std::string gif_scale_step(ExportOptions const&, SourceKind);
+
+[[nodiscard]] Arguments gif_palette_arguments(std::filesystem::path const& source, ExportOptions const&, std::filesystem::path const& palette, SourceKind);
+
+[[nodiscard]] Arguments gif_frames_arguments(std::filesystem::path const& source, ExportOptions const&, std::filesystem::path const& palette,
+    std::filesystem::path const& output, SourceKind);
+
+} // namespace vimlo

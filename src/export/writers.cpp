@@ -1,0 +1,39 @@
+#include "export/writers.h"
+
+#include "ffmpeg/locate.h"
+#include "ffmpeg/run.h"
+
+namespace vimlo {
+
+namespace {
+
+Result<void> run_with_progress(ExportProgress& progress, Arguments const& arguments)
+{
+    auto command = VIMLO_TRY(ffmpeg_command());
+    command.args(arguments);
+    return run_ffmpeg_with_progress(progress, std::move(command));
+}
+
+} // namespace
+
+Result<void> write_webm(std::filesystem::path const& source, ExportOptions const& options, std::filesystem::path const& output,
+    SourceKind kind, ExportProgress& progress)
+{
+    return run_with_progress(progress, webm_arguments(source, options, output, kind));
+}
+
+Result<void> write_gif(std::filesystem::path const& source, ExportOptions const& options, std::filesystem::path const& output,
+    SourceKind kind, ExportProgress& progress)
+{
+    auto const palette = gif_palette_path(output);
+    VIMLO_TRY(run_with_progress(progress, gif_palette_arguments(source, options, palette, kind)));
+    // Without ffmpeg the palette stays, as nothing ran that could have used it up.
+    auto frames_command = VIMLO_TRY(ffmpeg_command());
+    frames_command.args(gif_frames_arguments(source, options, palette, output, kind));
+    auto result = run_ffmpeg_with_progress(progress, std::move(frames_command));
+    std::error_code ignored;
+    std::filesystem::remove(palette, ignored);
+    return result;
+}
+
+} // namespace vimlo

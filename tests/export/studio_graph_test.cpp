@@ -1,0 +1,351 @@
+#include "export/studio_graph.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vimlo {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::Not;
+
+json sample(double t, double x, double y) { return { { "t", t }, { "x", x }, { "y", y } }; }
+
+ExportOptions base_options()
+{
+    ExportOptions options;
+    options.format = "mp4";
+    options.fps = 30;
+    options.scale = 1;
+    options.quality = 90;
+    return options;
+}
+
+StudioFacts base_facts()
+{
+    StudioFacts facts;
+    facts.encoder = "libx264";
+    facts.encoder_quality = { "-preset", "veryfast", "-crf", "21" };
+    return facts;
+}
+
+std::string value_after(Arguments const& arguments, std::string const& option)
+{
+    auto const at = std::find(arguments.begin(), arguments.end(), option);
+    return at == arguments.end() || at + 1 == arguments.end() ? std::string() : *(at + 1);
+}
+
+std::string graph_of(ExportOptions const& options, StudioFacts const& facts)
+{
+    return value_after(studio_arguments("rec.mp4", options, "out.processed.mp4", facts), "-filter_complex");
+}
+
+std::vector<std::string> filters_of(ExportOptions const& options, StudioFacts const& facts)
+{
+    std::vector<std::string> filters;
+    std::string const graph = graph_of(options, facts);
+    std::size_t start = 0;
+    for (auto at = graph.find(';'); at != std::string::npos; at = graph.find(';', start)) {
+        filters.push_back(graph.substr(start, at - start));
+        start = at + 1;
+    }
+    filters.push_back(graph.substr(start));
+    return filters;
+}
+
+TEST(StudioArguments, PlainRenderSetsOnlyTheFrameRate)
+{
+    EXPECT_EQ(studio_arguments("rec.mp4", base_options(), "out.processed.mp4", base_facts()),
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "rec.mp4", "-filter_complex", "[0:v]fps=30[vfps]", "-map", "[vfps]", "-map",
+            "0:a?", "-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "160k", "-movflags",
+            "+faststart", "out.processed.mp4" }));
+}
+
+TEST(StudioArguments, TrimBoundsTheRecordingAndTheWebcamStartsWithIt)
+{
+    auto options = base_options();
+    options.trim_start = 1.5f;
+    options.trim_end = 4;
+    options.webcam = true;
+    auto facts = base_facts();
+    facts.webcam = "rec.mp4.webcam.mp4";
+    facts.range_seconds = 2.5;
+    auto const arguments = studio_arguments("rec.mp4", options, "o.mp4", facts);
+    EXPECT_EQ(Arguments(arguments.begin(), arguments.begin() + 16),
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.500", "-t", "2.500", "-i", "rec.mp4", "-ss", "1.500", "-t", "2.500", "-i",
+            "rec.mp4.webcam.mp4" }));
+}
+
+TEST(ClickRings, SixtyAtMostThroughOneSplit)
+{
+    auto options = base_options();
+    options.show_clicks = true;
+    auto facts = base_facts();
+    facts.ring_image = "o.ring.png";
+    json clicks = json::array();
+    for (int i = 0; i < 75; ++i)
+        clicks.push_back(sample(i * 0.05, 100, 100));
+    facts.side_file = { { "clicks", clicks } };
+    auto const filters = filters_of(options, facts);
+    ASSERT_EQ(filters.size(), 62u);
+    EXPECT_THAT(filters[0], testing::StartsWith("[1:v]split=60[r0][r1]"));
+    EXPECT_THAT(filters[0], testing::EndsWith("[r59]"));
+    EXPECT_THAT(filters[60], testing::StartsWith("[c58][r59]overlay="));
+    EXPECT_THAT(filters[60], testing::EndsWith("[clk]"));
+    EXPECT_EQ(filters[61], "[clk]fps=30[vfps]");
+}
+
+TEST(ClickRings, OneClickCentredOnItsPosition)
+{
+    auto options = base_options();
+    options.show_clicks = true;
+    auto facts = base_facts();
+    facts.ring_image = "o.ring.png";
+    facts.side_file = { { "clicks", json::array({ sample(2.5, 10, 5) }) } };
+    auto const filters = filters_of(options, facts);
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[0], "[1:v]split=1[r0]");
+    EXPECT_EQ(filters[1], "[0:v][r0]overlay=x=-110:y=-115:enable='between(t,2.500,2.950)'[clk]");
+    auto const arguments = studio_arguments("rec.mp4", options, "o.mp4", facts);
+    EXPECT_EQ(value_after(arguments, "rec.mp4"), "-i");
+    EXPECT_EQ(value_after(Arguments(arguments.begin() + 6, arguments.end()), "-i"), "o.ring.png");
+}
+
+TEST(ClickRings, TakesTheTrimWindowWithItsSlack)
+{
+    json const side = { { "clicks", json::array({ sample(9.94, 1, 1), sample(9.96, 2, 2), sample(12, 3, 3), sample(20.5, 4, 4), "junk",
+                                        { { "t", 11 }, { "x", 1 } } }) } };
+    auto const bounded = take_clicks(side, 10, 20);
+    ASSERT_EQ(bounded.size(), 2u);
+    EXPECT_NEAR(bounded[0].t, -0.04f, 1e-5);
+    EXPECT_EQ(bounded[1].x, 3);
+    EXPECT_EQ(take_clicks(side, 10, 0).size(), 3u);
+    EXPECT_TRUE(take_clicks(json(), 0, 0).empty());
+    EXPECT_TRUE(take_clicks(json { { "clicks", 5 } }, 0, 0).empty());
+}
+
+TEST(ClickRings, AbsurdPositionsSaturate)
+{
+    auto const clicks = take_clicks(json { { "clicks", json::array({ sample(1, 1e30, -1e30), sample(1, 3.9, -3.9) }) } }, 0, 0);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].x, 2147483647);
+    EXPECT_EQ(clicks[0].y, -2147483647 - 1);
+    EXPECT_EQ(clicks[1].x, 3);
+    EXPECT_EQ(clicks[1].y, -3);
+}
+
+TEST(DrawnCursor, OnlyWhenTheSideFileSaysNoCursor)
+{
+    auto facts = base_facts();
+    facts.cursor_image = "o.cursor.png";
+    json const points = json::array({ sample(0, 100, 100), sample(1, 200, 200), sample(2, 300, 300) });
+    facts.side_file = { { "points", points } };
+    EXPECT_THAT(graph_of(base_options(), facts), Not(HasSubstr("[cur]")));
+    facts.side_file = { { "points", points }, { "nocursor", false } };
+    EXPECT_THAT(graph_of(base_options(), facts), Not(HasSubstr("[cur]")));
+    facts.side_file = { { "points", points }, { "nocursor", "true" } };
+    EXPECT_THAT(graph_of(base_options(), facts), Not(HasSubstr("[cur]")));
+    facts.side_file = { { "points", points }, { "nocursor", true } };
+    auto const filters = filters_of(base_options(), facts);
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[0], "[1:v]scale=42:42:flags=bilinear[cur]");
+    EXPECT_THAT(filters[1], testing::StartsWith("[0:v][cur]overlay=x='if(lt(t,"));
+    EXPECT_THAT(filters[1], testing::EndsWith("'[curout]"));
+}
+
+TEST(DrawnCursor, OnePointAddsTheImageButNoPad)
+{
+    auto facts = base_facts();
+    facts.cursor_image = "o.cursor.png";
+    facts.side_file = { { "points", json::array({ sample(1, 5, 5) }) }, { "nocursor", true } };
+    auto const arguments = studio_arguments("rec.mp4", base_options(), "o.mp4", facts);
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "o.cursor.png"), arguments.end());
+    EXPECT_EQ(value_after(arguments, "-filter_complex"), "[0:v]fps=30[vfps]");
+}
+
+TEST(DrawnCursor, SizeFollowsTheHeight)
+{
+    EXPECT_EQ(cursor_size(1080), 42u);
+    EXPECT_EQ(cursor_size(720), 30u);
+    EXPECT_EQ(cursor_size(2160), 72u);
+    EXPECT_EQ(cursor_size(240), 30u);
+    EXPECT_NEAR(cursor_tip_offset(42), 3.7f, 0.01f);
+}
+
+TEST(AutoZoom, WindowOfFourFifthsFollowsTheCursor)
+{
+    auto options = base_options();
+    options.auto_zoom = true;
+    auto facts = base_facts();
+    facts.side_file = { { "points", json::array({ sample(0.1, 960, 540), sample(0.3, 960, 540) }) } };
+    auto const filters = filters_of(options, facts);
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_THAT(filters[0], testing::StartsWith("[0:v]crop=1536:864:'if(lt(t,0.000),192,"));
+    EXPECT_THAT(filters[0], testing::EndsWith("',scale=1920:1080:flags=bicubic[zm]"));
+    EXPECT_EQ(filters[1], "[zm]fps=30[vfps]");
+    facts.side_file = json();
+    EXPECT_EQ(graph_of(options, facts), "[0:v]fps=30[vfps]") << "no path, no zoom";
+}
+
+ExportOptions styled(std::string kind, std::string value, std::uint32_t padding, std::uint32_t radius, bool shadow)
+{
+    auto options = base_options();
+    options.style = ExportStyle { { std::move(kind), std::move(value) }, padding, radius, shadow };
+    return options;
+}
+
+struct CanvasCase {
+    char const* name;
+    char const* kind;
+    char const* value;
+    char const* canvas;
+};
+
+class FrameCanvas : public testing::TestWithParam<CanvasCase> { };
+
+TEST_P(FrameCanvas, PaintsTheBackdrop)
+{
+    auto const& c = GetParam();
+    auto const filters = filters_of(styled(c.kind, c.value, 10, 0, false), base_facts());
+    ASSERT_EQ(filters.size(), 4u);
+    EXPECT_EQ(filters[1], c.canvas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FrameCanvas,
+    testing::Values(CanvasCase { "solid", "solid", "  #1E90ff ", "color=c=0x1E90ff:s=1920x1080:r=30,format=rgb24[bg]" },
+        CanvasCase { "solid_two_hashes", "solid", "##abcdef", "color=c=0xabcdef:s=1920x1080:r=30,format=rgb24[bg]" },
+        CanvasCase { "solid_five_digits", "solid", "#12345", "color=c=0x0b0d14:s=1920x1080:r=30,format=rgb24[bg]" },
+        CanvasCase { "solid_name", "solid", "red", "color=c=0x0b0d14:s=1920x1080:r=30,format=rgb24[bg]" },
+        CanvasCase { "gradient_aurora", "gradient", "aurora",
+            "gradients=s=1920x1080:r=30:c0=0x6366f1:c1=0x22d3ee:x0=0:y0=0:x1=1920:y1=1080,format=rgb24[bg]" },
+        CanvasCase { "gradient_sunset", "gradient", "sunset",
+            "gradients=s=1920x1080:r=30:c0=0xf97316:c1=0xdb2777:x0=0:y0=0:x1=1920:y1=1080,format=rgb24[bg]" },
+        CanvasCase { "padding_alone", "none", "", "color=c=0x0b0d14:s=1920x1080:r=30,format=rgb24[bg]" }),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST(FrameStyle, CornersAndShadowAloneChangeNothing)
+{
+    EXPECT_EQ(graph_of(styled("none", "", 0, 24, true), base_facts()), "[0:v]fps=30[vfps]");
+}
+
+TEST(FrameStyle, ShadowRadiusAndCentring)
+{
+    auto facts = base_facts();
+    facts.range_seconds = 5;
+    auto const filters = filters_of(styled("solid", "112233", 10, 24, true), facts);
+    ASSERT_EQ(filters.size(), 8u);
+    EXPECT_EQ(filters[1], "color=c=0x112233:s=1920x1080:r=30:d=6.000,format=rgb24[bg]");
+    EXPECT_EQ(filters[2], "color=c=white:s=1536x864:d=6.000,format=rgba[box]");
+    EXPECT_EQ(filters[3], "[box]pad=w=1656:h=984:x=60:y=60:color=0x00000000[boxp]");
+    EXPECT_EQ(filters[4], "[boxp]boxblur=28:28,colorchannelmixer=rr=0:gg=0:bb=0[shadow]");
+    EXPECT_EQ(filters[5], "[bg][shadow]overlay=x=(W-1656)/2:y=(H-984)/2+22[bgsh]");
+    EXPECT_EQ(filters[6],
+        "[vfps]scale=1536:864:flags=lanczos,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':"
+        "a='if(lte(hypot(X-clip(X,19,W-1-19),Y-clip(Y,19,H-1-19)),19),255,0)'[vid]");
+    EXPECT_EQ(filters[7], "[bgsh][vid]overlay=x=(W-1536)/2:y=(H-864)/2:shortest=1[out]");
+}
+
+TEST(FrameStyle, PaddingStopsAtFortyFivePercent)
+{
+    auto const filters = filters_of(styled("gradient", "mono", 100, 0, false), base_facts());
+    ASSERT_EQ(filters.size(), 4u);
+    EXPECT_EQ(filters[2], "[vfps]scale=192:108:flags=lanczos[vid]");
+    EXPECT_EQ(filters[3], "[bg][vid]overlay=x=(W-192)/2:y=(H-108)/2:shortest=1[out]");
+}
+
+TEST(FrameStyle, RadiusAtMostHalfTheInnerSize)
+{
+    auto const filters = filters_of(styled("solid", "000000", 45, 1000, false), base_facts());
+    EXPECT_THAT(filters[2], HasSubstr("clip(X,54,W-1-54)"));
+}
+
+TEST(WebcamBubble, CircleInTheBottomRightCorner)
+{
+    auto options = base_options();
+    options.webcam = true;
+    auto facts = base_facts();
+    facts.webcam = "rec.mp4.webcam.mp4";
+    auto const filters = filters_of(options, facts);
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[1],
+        "[1:v]scale=384:384:force_original_aspect_ratio=increase,crop=384:384,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':"
+        "a='if(lte(hypot(X-192,Y-192),192),255,0)'[cam]");
+    EXPECT_EQ(filters[2], "[vfps][cam]overlay=W-w-64:H-h-64[camout]");
+    facts.width = 320;
+    EXPECT_THAT(filters_of(options, facts)[1], testing::StartsWith("[1:v]scale=160:160:"));
+    EXPECT_EQ(filters_of(options, facts)[2], "[vfps][cam]overlay=W-w-26:H-h-26[camout]");
+}
+
+TEST(KeyCaptions, EscapedOnTheStyledFrameAtMostEighty)
+{
+    auto options = styled("solid", "000000", 10, 0, false);
+    options.show_keys = true;
+    auto facts = base_facts();
+    json keys = json::array({ { { "t", 1.0 }, { "label", "Ctrl+'\\:C" } }, { { "t", 2 } }, { { "t", 3 }, { "label", 5 } } });
+    for (int i = 0; i < 100; ++i)
+        keys.push_back({ { "t", 2 + i * 0.1 }, { "label", "F5" } });
+    facts.side_file = { { "keys", keys } };
+    auto const filters = filters_of(options, facts);
+    ASSERT_EQ(filters.size(), 4u + 80u);
+    EXPECT_EQ(filters[4],
+        "[out]drawtext=fontfile='/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf':text='Ctrl+C':fontsize=h/22:fontcolor=white:box=1:"
+        "boxcolor=black@0.7:boxborderw=14:x=(w-text_w)/2:y=h-h/10:enable='between(t,1.000,2.300)'[k0]");
+    EXPECT_THAT(filters.back(), testing::StartsWith("[k78]drawtext="));
+    EXPECT_THAT(filters.back(), testing::EndsWith("[keyed]"));
+    EXPECT_EQ(escape_filter_path("C:/Windows/Fonts/arial.ttf"), "C\\:/Windows/Fonts/arial.ttf");
+}
+
+struct SpeedCase {
+    char const* name;
+    float speed;
+    bool audio;
+    char const* last_filter;
+    char const* audio_map;
+};
+
+class Speed : public testing::TestWithParam<SpeedCase> { };
+
+TEST_P(Speed, ClampsAndFollowsWithTheSound)
+{
+    auto const& c = GetParam();
+    auto options = base_options();
+    options.speed = c.speed;
+    auto facts = base_facts();
+    facts.recording_has_audio = c.audio;
+    auto const arguments = studio_arguments("rec.mp4", options, "o.mp4", facts);
+    auto const graph = value_after(arguments, "-filter_complex");
+    EXPECT_THAT(graph, testing::EndsWith(c.last_filter));
+    auto const maps = std::find(arguments.begin(), arguments.end(), "-map");
+    EXPECT_EQ(value_after(Arguments(maps + 1, arguments.end()), "-map"), c.audio_map);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, Speed,
+    testing::Values(SpeedCase { "three_is_two", 3, true, "[vfps]setpts=PTS/2.0000,fps=30[vspd];[0:a]atempo=2.0000[aout]", "[aout]" },
+        SpeedCase { "half_without_sound", 0.5f, false, "[vfps]setpts=PTS/0.5000,fps=30[vspd]", "0:a?" },
+        SpeedCase { "zero_is_half", 0, true, "[vfps]setpts=PTS/0.5000,fps=30[vspd];[0:a]atempo=0.5000[aout]", "[aout]" },
+        SpeedCase { "hundred_is_two", 100, false, "[vfps]setpts=PTS/2.0000,fps=30[vspd]", "0:a?" },
+        SpeedCase { "near_one_is_none", 1.005f, true, "[0:v]fps=30[vfps]", "0:a?" }),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST(OutputScale, AfterTheCaptionsAndBeforeTheSpeed)
+{
+    auto options = base_options();
+    options.scale = 0.5f;
+    options.speed = 2;
+    EXPECT_EQ(graph_of(options, base_facts()),
+        "[0:v]fps=30[vfps];[vfps]scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2:flags=lanczos[vsc];[vsc]setpts=PTS/2.0000,fps=30[vspd]");
+}
+
+TEST(EvenUp, OddGrowsSmallBecomesTwo)
+{
+    EXPECT_EQ(even_up(1535), 1536u);
+    EXPECT_EQ(even_up(1536), 1536u);
+    EXPECT_EQ(even_up(1), 2u);
+    EXPECT_EQ(even_up(0), 2u);
+}
+
+} // namespace
+} // namespace vimlo

@@ -1,0 +1,98 @@
+#include "support/export_fixture.h"
+
+#include "platform/posix/process.h"
+#include "recorder/cursor_data_writer.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <variant>
+
+namespace vimlo::test {
+
+namespace {
+
+void run_ffmpeg_or_throw(std::vector<std::string> const& arguments)
+{
+    platform::Command command("ffmpeg");
+    command.args(arguments);
+    command.set_stderr(platform::Stdio::pipe());
+    auto outcome = command.output();
+    auto const* output = std::get_if<platform::Output>(&outcome);
+    if (!output)
+        throw std::runtime_error("cannot start ffmpeg");
+    if (output->status.is_error() || !output->status.value().success())
+        throw std::runtime_error("ffmpeg failed: " + output->stderr_bytes);
+}
+
+class NoShortcuts : public GlobalShortcuts {
+public:
+    std::optional<std::string> register_hotkey(Hotkey const&) override { return std::nullopt; }
+    std::optional<std::string> unregister_hotkey(Hotkey const&) override { return std::nullopt; }
+};
+
+} // namespace
+
+void make_recording_with_tone(std::filesystem::path const& path, double seconds, int width, int height)
+{
+    run_ffmpeg_or_throw({ "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+        fmt::format("testsrc=size={}x{}:rate=30:duration={}", width, height, seconds), "-f", "lavfi", "-i",
+        fmt::format("sine=frequency=440:sample_rate=48000:duration={}", seconds), "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
+        "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart", path.string() });
+}
+
+void make_webcam_side_file(std::filesystem::path const& recording, double seconds)
+{
+    run_ffmpeg_or_throw({ "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+        fmt::format("testsrc2=size=160x120:rate=30:duration={}", seconds), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+        recording.string() + ".webcam.mp4" });
+}
+
+void write_cursor_side_file(std::filesystem::path const& recording, int width, int height, double seconds, bool nocursor)
+{
+    std::vector<CursorSample> points;
+    for (int tick = 0; tick * 0.02 <= seconds; ++tick) {
+        double const t = tick * 0.02;
+        points.push_back({ t, static_cast<std::int32_t>(width / 2 + width / 3 * std::cos(t)), static_cast<std::int32_t>(height / 2 + height / 3 * std::sin(t)) });
+    }
+    std::vector<CursorSample> clicks { { 0.5, width / 4, height / 4 }, { 1.6, width / 2, height / 2 }, { 2.5, width * 3 / 4, height / 3 },
+        { 3.5, width / 3, height * 2 / 3 } };
+    std::vector<KeyPress> keys { { 0.3, "Ctrl+C" }, { 1.5, "Ctrl+Shift+Esc" }, { 2.6, "F5" }, { 3.6, "Alt+Tab" } };
+    write_cursor_data(recording, width, height, nocursor, points, clicks, keys);
+}
+
+void extract_frame(std::filesystem::path const& video, double at_seconds, std::filesystem::path const& png)
+{
+    run_ffmpeg_or_throw({ "-y", "-hide_banner", "-loglevel", "error", "-ss", fmt::format("{:.3f}", at_seconds), "-i", video.string(), "-frames:v",
+        "1", png.string() });
+}
+
+GlobalShortcuts& EventLog::shortcuts()
+{
+    static NoShortcuts none;
+    return none;
+}
+
+Recorder& EventLog::recorder() { std::abort(); }
+
+std::vector<double> EventLog::progress() const
+{
+    std::vector<double> values;
+    for (auto const& [event, payload] : m_events)
+        if (event == "export://progress")
+            values.push_back(payload.get<double>());
+    return values;
+}
+
+std::vector<std::string> EventLog::progress_texts() const
+{
+    std::vector<std::string> texts;
+    for (auto const& [event, payload] : m_events)
+        if (event == "export://progress")
+            texts.push_back(payload.dump());
+    return texts;
+}
+
+} // namespace vimlo::test

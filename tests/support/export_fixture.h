@@ -1,0 +1,50 @@
+#pragma once
+
+// What the export tests share: a recording like the session makes (a moving picture with a
+// tone, its cursor and webcam side files) and an application handle that keeps the events.
+
+#include "lib/app_handle.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vimlo::test {
+
+// An H.264/AAC MP4 of a moving test picture with a 440 Hz tone, a key frame every second.
+void make_recording_with_tone(std::filesystem::path const&, double seconds, int width, int height);
+
+// A webcam-like side file: another test picture, without sound.
+void make_webcam_side_file(std::filesystem::path const& recording, double seconds);
+
+// A cursor side file beside the recording: the cursor circling over the frame, clicks,
+// key presses and the nocursor flag, written as the recorder writes it.
+void write_cursor_side_file(std::filesystem::path const& recording, int width, int height, double seconds, bool nocursor);
+
+// The first frame at this time of a video as a PNG.
+void extract_frame(std::filesystem::path const& video, double at_seconds, std::filesystem::path const& png);
+
+// An application handle without windows that keeps every event it is asked to send.
+class EventLog : public AppHandle {
+public:
+    WindowOps* window(std::string_view) override { return nullptr; }
+    void emit(std::string_view event, nlohmann::json const& payload) override { m_events.emplace_back(std::string(event), payload); }
+    bool allow_directory(std::filesystem::path const&, bool) override { return true; }
+    GlobalShortcuts& shortcuts() override;
+    // The export never touches the recording state.
+    Recorder& recorder() override;
+
+    std::vector<std::pair<std::string, nlohmann::json>> const& events() const { return m_events; }
+    // The payloads of "export://progress", in order.
+    std::vector<double> progress() const;
+    // The payloads as the page receives them, in order.
+    std::vector<std::string> progress_texts() const;
+
+private:
+    std::vector<std::pair<std::string, nlohmann::json>> m_events;
+};
+
+} // namespace vimlo::test
