@@ -6,6 +6,7 @@ import { useTranslate } from '../i18n/translate';
 import { appStore } from '../store/appStore';
 import { GridCard, ListRow } from './library/LibraryEntry';
 import { loadLibView, saveLibView, type LibView } from './library/libraryView';
+import './buttons.css';
 import './library/library.css';
 
 export function LibraryScreen() {
