@@ -1,4 +1,4 @@
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { commandNames } from '../src/api/commands';
@@ -11,7 +11,7 @@ describe('command names', () => {
     expect(new Set(commandNames).size).toBe(32);
   });
 
-  it.skipIf(!existsSync(backEndTable))('match the back end table', () => {
+  it('match the back end table', () => {
     const names = [...readFileSync(backEndTable, 'utf8').matchAll(/\bcommand\(\s*"([a-z_]+)"/g)].map((m) => m[1]);
     expect(names.sort()).toEqual([...commandNames].sort());
   });
