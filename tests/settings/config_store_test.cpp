@@ -56,8 +56,9 @@ TEST_P(ConfigLoad, StartsFromTheFileOrAnEmptyObject)
         write_file(file, GetParam().file);
     ConfigStore store(file);
     EXPECT_EQ(store.get("settings"), GetParam().settings);
-    if (!GetParam().file.empty())
+    if (!GetParam().file.empty()) {
         EXPECT_EQ(read_file(file), GetParam().file); // loading never rewrites
+    }
     store.set("settings", 1);
     EXPECT_EQ(read_file(file), GetParam().after_change);
 }
