@@ -6,6 +6,7 @@ import { api, isHost, type KeyPress, type CursorSample } from '../api';
 import { subscribeExportProgress } from '../api/events';
 import { assetUrl } from '../api/window';
 import { useTranslate } from '../i18n/translate';
+import { errorText } from '../lib/errorText';
 import { formatBytes, formatDuration } from '../lib/format';
 import { appStore } from '../store/appStore';
 import { SegmentedControl } from './home/SegmentedControl';
@@ -225,7 +226,7 @@ export function EditorScreen() {
         api.revealInFolder(info.path).catch(() => {});
       }
     } catch (error) {
-      setResult({ message: t('editor.exportFailed', { e: String(error) }), path: '' });
+      setResult({ message: t('editor.exportFailed', { e: errorText(error) }), path: '' });
     } finally {
       setExporting(null);
     }
