@@ -1,8 +1,9 @@
 #include "recorder/cursor_data_writer.h"
 
+#include "lib/json_text.h"
+
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 
@@ -19,12 +20,7 @@ std::string serialize_sample_time(double t)
 {
     if (!std::isfinite(t))
         return "null";
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, t);
-    std::string text(buffer, end);
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
+    return json_float_text(t);
 }
 
 std::string serialize_cursor_samples(std::vector<CursorSample> const& samples)

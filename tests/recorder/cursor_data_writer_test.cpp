@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SampleTime,
         TimeCase { 0.02, "0.02" },
         TimeCase { 0.1 + 0.2, "0.30000000000000004" },
         TimeCase { 12.345678, "12.345678" },
-        TimeCase { 1e21, "1e+21" },
+        TimeCase { 1e21, "1e21" },
+        TimeCase { 1.5e-7, "1.5e-7" },
         TimeCase { std::numeric_limits<double>::quiet_NaN(), "null" },
         TimeCase { std::numeric_limits<double>::infinity(), "null" }));
 
