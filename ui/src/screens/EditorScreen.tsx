@@ -64,6 +64,18 @@ export function EditorScreen() {
   const [hover, setHover] = useState<{ percent: number; seconds: number } | null>(null);
   const [videoSize, setVideoSize] = useState({ w: lastResult?.width ?? 0, h: lastResult?.height ?? 0 });
 
+  // The preview's padding is a share of its width, so the width is followed as it changes.
+  const [areaWidth, setAreaWidth] = useState(0);
+  useEffect(() => {
+    const area = areaRef.current;
+    if (!area) return;
+    setAreaWidth(area.clientWidth);
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => setAreaWidth(area.clientWidth));
+    observer.observe(area);
+    return () => observer.disconnect();
+  }, []);
+
   const path = lastResult?.path ?? '';
   const host = isHost();
 
@@ -240,7 +252,6 @@ export function EditorScreen() {
       })
     : [];
   const captions = settings.showKeys ? activeKeys(keys, time) : [];
-  const areaWidth = areaRef.current?.clientWidth ?? 0;
 
   const exportButtons: { format: ExportFormat; label: string; icon: ReactNode }[] = [
     { format: 'mp4', label: 'MP4 (H.264)', icon: <Film size={16} /> },
