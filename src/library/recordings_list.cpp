@@ -34,7 +34,7 @@ std::uint64_t milliseconds_since_epoch(struct timespec const& time)
 
 } // namespace
 
-nlohmann::json to_json(RecordingFile const& file)
+nlohmann::ordered_json to_json(RecordingFile const& file)
 {
     return {
         { "path", file.path },

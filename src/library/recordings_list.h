@@ -18,7 +18,7 @@ struct RecordingFile {
     std::uint64_t modified_ms { 0 }; // milliseconds since 1970-01-01 UTC; 0 before it
 };
 
-nlohmann::json to_json(RecordingFile const&);
+nlohmann::ordered_json to_json(RecordingFile const&);
 
 // The library shows at most this many recordings.
 constexpr std::size_t listed_recordings_max = 50;

@@ -1,4 +1,5 @@
 #include "library/library_commands.h"
+#include "support/media.h"
 #include "support/temp_dir.h"
 #include "support/test_home.h"
 
@@ -122,6 +123,54 @@ INSTANTIATE_TEST_SUITE_P(SideFiles, CursorData,
             nlohmann::json::parse(
                 R"({"clicks":[],"h":1080,"keys":[{"label":"Ctrl+C","t":1.0}],"nocursor":false,"points":[{"t":0.5,"x":-3,"y":4}],"w":1920})") }),
     [](auto const& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace vimlo
+
+namespace vimlo {
+namespace {
+
+class RecordingThumb : public ::testing::Test {
+protected:
+    test::TempDir m_folder;
+    fs::path recording() const { return m_folder.path() / "vimlo-20250101-120000.mp4"; }
+    std::string thumb() const { return recording().string() + ".thumb.jpg"; }
+};
+
+TEST_F(RecordingThumb, IsMadeOnceFromTheFirstFrameAndReused)
+{
+    test::make_video(recording(), 1, 640, 360);
+
+    EXPECT_EQ(recording_thumb(recording().string()), thumb());
+    auto const probed = test::probe_media(thumb());
+    ASSERT_EQ(test::codecs_of(probed, "video"), std::vector<std::string> { "mjpeg" });
+    EXPECT_EQ(probed["streams"][0]["width"], 480);
+    EXPECT_EQ(probed["streams"][0]["height"], 270);
+
+    // Marked with an old time, the thumbnail shows whether a second call makes it again.
+    auto const marked = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(thumb(), marked);
+    EXPECT_EQ(recording_thumb(recording().string()), thumb());
+    EXPECT_EQ(fs::last_write_time(thumb()), marked);
+}
+
+TEST_F(RecordingThumb, ThatIsEmptyIsMadeAgain)
+{
+    test::make_video(recording(), 1);
+    write_file(thumb(), "");
+
+    EXPECT_EQ(recording_thumb(recording().string()), thumb());
+    EXPECT_GT(fs::file_size(thumb()), 0u);
+}
+
+TEST_F(RecordingThumb, IsNullForAMissingOrBrokenRecording)
+{
+    EXPECT_EQ(recording_thumb(recording().string()), nullptr);
+    EXPECT_FALSE(fs::exists(thumb()));
+
+    write_file(recording(), "not a video");
+    EXPECT_EQ(recording_thumb(recording().string()), nullptr);
+}
 
 } // namespace
 } // namespace vimlo

@@ -109,9 +109,8 @@ TEST(ListRecordings, ReportsSizeAndModificationTimeInMilliseconds)
     EXPECT_EQ(files[0].path, path.string());
     EXPECT_EQ(files[0].size_bytes, 1234u);
     EXPECT_EQ(files[0].modified_ms, 1'700'000'000'789u);
-    EXPECT_EQ(to_json(files[0]),
-        (nlohmann::json { { "path", path.string() }, { "name", "vimlo-a.mp4" }, { "sizeBytes", 1234 },
-            { "modifiedMs", 1'700'000'000'789u } }));
+    EXPECT_EQ(to_json(files[0]).dump(),
+        R"({"path":")" + path.string() + R"(","name":"vimlo-a.mp4","sizeBytes":1234,"modifiedMs":1700000000789})");
 }
 
 TEST(ListRecordings, KeepsTheListingOrderForEqualTimes)
