@@ -1,23 +1,84 @@
 #pragma once
 
-// The one managed recording state: a mutex around the session record. Idle (an empty
-// session) from its creation until a recording starts.
+// The program's one recording session and the operations that move it: start, pause,
+// resume, stop (which assembles the recording) and cancel (which throws it away).
 
+#include "lib/result.h"
+#include "recorder/audio_capture.h"
+#include "recorder/capture_process.h"
+#include "recorder/capture_settings.h"
+#include "recorder/input_poller.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace vimlo {
 
+// What a session records, as the start's settings give it.
+struct SessionSettings {
+    CaptureSettings capture;
+    bool system_audio { false };
+    bool mic_enabled { false }; // always the default input: the chosen microphone is not used
+};
+
+// The recording a successful stop made.
+struct FinishedRecording {
+    std::filesystem::path path;
+    std::uint64_t duration_ms { 0 }; // active time, pauses excluded
+    std::int32_t width { 0 };        // the capture size of the start
+    std::int32_t height { 0 };
+    std::uint64_t size_bytes { 0 };
+};
+
+// Idle while `settings` is none; recording while `screen_capture` is present; paused while
+// `settings` is present and `screen_capture` is none. Touched only under the Recorder's lock.
+struct RecordingSession {
+    std::optional<CaptureProcess> screen_capture; // present exactly while a stretch is recorded
+    std::optional<CaptureProcess> webcam_capture;
+    std::vector<std::filesystem::path> screen_segments; // in recording order
+    std::vector<std::filesystem::path> webcam_segments; // named by their screen segment's index
+    std::optional<SessionSettings> settings;
+    std::optional<std::filesystem::path> session_dir;
+    std::chrono::nanoseconds active_time { 0 }; // of the finished stretches
+    std::optional<std::chrono::steady_clock::time_point> segment_started; // of the running stretch
+    std::optional<AudioCapture> system_audio;
+    std::optional<AudioCapture> mic_audio;
+    std::int32_t width { 0 }; // the capture size computed at start
+    std::int32_t height { 0 };
+    std::optional<InputPoller> input_poller;
+};
+
+// One mutex around the session. Every operation holds it for its critical part; the
+// worker threads never take it.
 class Recorder {
 public:
     Recorder() = default;
     Recorder(Recorder const&) = delete;
     Recorder& operator=(Recorder const&) = delete;
 
-private:
-    struct RecordingSession { };
+    // The work folder and the recording go into `output_dir`.
+    [[nodiscard]] Result<void> start(SessionSettings const&, std::filesystem::path const& output_dir);
+    [[nodiscard]] Result<void> pause();
+    [[nodiscard]] Result<void> resume();
+    [[nodiscard]] Result<FinishedRecording> stop(std::filesystem::path const& output_dir);
+    // Stops every child and worker and deletes the work folder; does nothing when idle.
+    void cancel();
 
-    std::mutex m_mutex; // guards m_session
+private:
+    std::mutex m_mutex;
     RecordingSession m_session;
 };
+
+} // namespace vimlo
+
+namespace vimlo {
+
+// The body of cancel_recording and of the exit hook: the recording, if any, is thrown away.
+// Never fails; on an idle recorder it does nothing.
+void cancel_session(Recorder&);
 
 } // namespace vimlo

@@ -1,0 +1,330 @@
+// The recording session on real parts: ffmpeg children grabbing the Xvfb screen and
+// PulseAudio capturing a tone that plays into the null sink.
+
+#include "recorder/recorder.h"
+#include "support/background_process.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+#include "support/x11_test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string const not_recording = "녹화가 진행 중이 아닙니다.";
+
+SessionSettings settings_for(std::string mode)
+{
+    return SessionSettings { .capture = CaptureSettings { .mode = std::move(mode) } };
+}
+
+nlohmann::json stream_of(nlohmann::json const& probed, std::string const& kind)
+{
+    for (auto const& stream : probed.value("streams", nlohmann::json::array()))
+        if (stream.value("codec_type", "") == kind)
+            return stream;
+    return nullptr;
+}
+
+std::vector<fs::path> session_folders(fs::path const& output)
+{
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator(output, error))
+        if (entry.path().filename().string().starts_with(".vimlo-session-"))
+            found.push_back(entry.path());
+    return found;
+}
+
+std::vector<std::string> names_in(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+// This process's screen-grabbing ffmpeg children.
+std::vector<pid_t> screen_grabbers()
+{
+    std::vector<pid_t> found;
+    auto const self = std::to_string(getpid());
+    std::ifstream list("/proc/" + self + "/task/" + self + "/children");
+    for (pid_t child; list >> child;) {
+        std::ifstream file("/proc/" + std::to_string(child) + "/cmdline");
+        std::string const command { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        if (command.find("x11grab") != std::string::npos)
+            found.push_back(child);
+    }
+    return found;
+}
+
+template<typename T>
+std::string error_text(Result<T> const& result)
+{
+    return result.is_error() ? result.error().text() : std::string("(no error)");
+}
+
+class Recording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !std::getenv("PULSE_SERVER"))
+            GTEST_SKIP() << "needs X and PulseAudio (scripts/with-services)";
+    }
+    void TearDown() override { m_recorder.cancel(); }
+
+    fs::path output() const { return m_folder.path() / "Vimlo"; }
+
+    test::TempDir m_folder;
+    Recorder m_recorder;
+};
+
+TEST_F(Recording, FullscreenWithSoundLeavesThePauseOut)
+{
+    test::BackgroundProcess tone({ "ffmpeg", "-nostdin", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i",
+        "sine=frequency=440:sample_rate=48000", "-f", "pulse", "-device", std::getenv("VIMLO_TEST_SINK"), "vimlo-tone" });
+    auto settings = settings_for("fullscreen");
+    settings.system_audio = true;
+
+    ASSERT_TRUE(m_recorder.start(settings, output()).is_ok());
+    auto const started = Clock::now();
+    std::this_thread::sleep_for(2s);
+    auto const pause_sent = Clock::now();
+    ASSERT_TRUE(m_recorder.pause().is_ok());
+    auto const paused = Clock::now();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(m_recorder.resume().is_ok());
+    auto const resumed = Clock::now();
+    std::this_thread::sleep_for(2s);
+    auto const stop_sent = Clock::now();
+    auto stopped_recording = m_recorder.stop(output());
+    auto const stopped = Clock::now();
+
+    ASSERT_TRUE(stopped_recording.is_ok()) << error_text(stopped_recording);
+    auto const& made = stopped_recording.value();
+    // The clock runs from the start's end to the end of the pause, and from the end of the
+    // resume to the stop's children having quit; the paused second is not in it.
+    auto const ms = [](auto duration) {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    };
+    EXPECT_GE(made.duration_ms + 1, ms(pause_sent - started) + ms(stop_sent - resumed));
+    EXPECT_LE(made.duration_ms, ms(paused - started) + ms(stopped - resumed) + 1);
+    EXPECT_EQ(made.width, 1920);
+    EXPECT_EQ(made.height, 1080);
+    EXPECT_EQ(made.path.parent_path(), output());
+    EXPECT_TRUE(made.path.filename().string().starts_with("vimlo-"));
+    EXPECT_EQ(made.size_bytes, fs::file_size(made.path));
+
+    auto const probed = test::probe_media(made.path);
+    auto const video = stream_of(probed, "video");
+    auto const audio = stream_of(probed, "audio");
+    ASSERT_TRUE(video.is_object()) << probed.dump();
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"], 1920);
+    EXPECT_EQ(video["height"], 1080);
+    ASSERT_TRUE(audio.is_object()) << probed.dump();
+    EXPECT_EQ(audio["codec_name"], "aac");
+    // The recorded seconds without the paused one. A busy machine grabs fewer frames than
+    // asked for, so the video can come out shorter than the active time, never longer.
+    EXPECT_LT(test::duration_of(probed), made.duration_ms / 1000.0 + 0.5);
+    EXPECT_GT(test::duration_of(probed), 0.0);
+
+    auto const cursor = nlohmann::json::parse(std::ifstream(made.path.string() + ".cursor.json"));
+    EXPECT_EQ(cursor["w"], 1920);
+    EXPECT_EQ(cursor["h"], 1080);
+    EXPECT_EQ(cursor["nocursor"], false);
+    EXPECT_FALSE(cursor["points"].empty());
+    EXPECT_TRUE(session_folders(output()).empty());
+}
+
+TEST_F(Recording, OfARegionIsEvenAndAnswersTheSizeAsAsked)
+{
+    auto settings = settings_for("region");
+    settings.capture.region = ScreenRect { 100, 50, 1001, 601 };
+    settings.capture.smooth_cursor = true;
+
+    ASSERT_TRUE(m_recorder.start(settings, output()).is_ok());
+    std::this_thread::sleep_for(1s);
+    auto made = m_recorder.stop(output());
+
+    ASSERT_TRUE(made.is_ok()) << error_text(made);
+    EXPECT_EQ(made.value().width, 1001);
+    EXPECT_EQ(made.value().height, 601);
+    auto const probed = test::probe_media(made.value().path);
+    auto const video = stream_of(probed, "video");
+    ASSERT_TRUE(video.is_object()) << probed.dump();
+    EXPECT_EQ(video["width"], 1000);
+    EXPECT_EQ(video["height"], 600);
+    EXPECT_TRUE(stream_of(probed, "audio").is_null());
+    auto const cursor = nlohmann::json::parse(std::ifstream(made.value().path.string() + ".cursor.json"));
+    EXPECT_EQ(cursor["nocursor"], true);
+    EXPECT_EQ(cursor["w"], 1001);
+}
+
+TEST_F(Recording, OfAWindowHasTheWindowsOuterRectangle)
+{
+    test::TestWindow window("vimlo window mode", 200, 150, 420, 310);
+    auto settings = settings_for("window");
+    settings.capture.window_id = std::to_string(window.id());
+
+    ASSERT_TRUE(m_recorder.start(settings, output()).is_ok());
+    std::this_thread::sleep_for(1s);
+    auto made = m_recorder.stop(output());
+
+    ASSERT_TRUE(made.is_ok()) << error_text(made);
+    // The outer rectangle holds the window manager's frame around the 420 by 310 client.
+    EXPECT_GE(made.value().width, 420);
+    EXPECT_GE(made.value().height, 310);
+    EXPECT_LT(made.value().width, 480);
+    EXPECT_LT(made.value().height, 380);
+    auto const video = stream_of(test::probe_media(made.value().path), "video");
+    ASSERT_TRUE(video.is_object());
+    EXPECT_EQ(video["width"], made.value().width / 2 * 2);
+    EXPECT_EQ(video["height"], made.value().height / 2 * 2);
+}
+
+struct RefusedStart {
+    char const* what;
+    SessionSettings settings;
+    std::string text;
+};
+
+class RefusedRecordingStart : public Recording, public ::testing::WithParamInterface<RefusedStart> { };
+
+TEST_P(RefusedRecordingStart, AnswersTheTextKeepsTheWorkFolderAndStaysIdle)
+{
+    auto const started = m_recorder.start(GetParam().settings, output());
+
+    EXPECT_EQ(error_text(started), GetParam().text);
+    EXPECT_EQ(session_folders(output()).size(), 1u);
+    EXPECT_EQ(error_text(m_recorder.stop(output())), not_recording);
+}
+
+SessionSettings with_region(std::optional<ScreenRect> region)
+{
+    auto settings = settings_for("region");
+    settings.capture.region = region;
+    return settings;
+}
+
+SessionSettings with_window(std::string id)
+{
+    auto settings = settings_for("window");
+    settings.capture.window_id = std::move(id);
+    return settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RefusedRecordingStart,
+    ::testing::Values(
+        RefusedStart { "region_too_small", with_region(ScreenRect { 0, 0, 12, 12 }),
+            "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요." },
+        RefusedStart { "region_narrow", with_region(ScreenRect { 0, 0, 15, 400 }),
+            "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요." },
+        RefusedStart { "no_region", with_region(std::nullopt),
+            "녹화할 영역이 선택되지 않았습니다. 먼저 영역을 드래그해서 선택하세요." },
+        RefusedStart { "window_id_no_number", with_window("12a4"), "녹화 소스가 지정되지 않았습니다." },
+        RefusedStart { "window_id_names_no_window", with_window("4000000000"), "녹화 소스가 지정되지 않았습니다." }),
+    [](auto const& info) { return std::string(info.param.what); });
+
+TEST_F(Recording, CancelLeavesNothingBehind)
+{
+    auto settings = settings_for("fullscreen");
+    settings.system_audio = true;
+    ASSERT_TRUE(m_recorder.start(settings, output()).is_ok());
+    std::this_thread::sleep_for(500ms);
+
+    m_recorder.cancel();
+
+    EXPECT_EQ(names_in(output()), std::vector<std::string> {});
+    EXPECT_EQ(screen_grabbers(), std::vector<pid_t> {});
+    EXPECT_EQ(error_text(m_recorder.stop(output())), not_recording);
+}
+
+TEST_F(Recording, AnswersEachStateAsItIs)
+{
+    EXPECT_EQ(error_text(m_recorder.stop(output())), not_recording);
+    EXPECT_EQ(error_text(m_recorder.pause()), not_recording);
+    EXPECT_EQ(error_text(m_recorder.resume()), not_recording);
+    m_recorder.cancel();
+
+    auto const settings = settings_for("fullscreen");
+    EXPECT_TRUE(m_recorder.start(settings, output()).is_ok());
+    EXPECT_EQ(error_text(m_recorder.start(settings, output())), "이미 녹화 중입니다.");
+    EXPECT_TRUE(m_recorder.resume().is_ok());
+    EXPECT_EQ(screen_grabbers().size(), 1u);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(m_recorder.pause().is_ok());
+    EXPECT_EQ(error_text(m_recorder.pause()), not_recording);
+    EXPECT_EQ(screen_grabbers(), std::vector<pid_t> {});
+    // Stopping while paused answers the stretch recorded so far.
+    auto made = m_recorder.stop(output());
+    ASSERT_TRUE(made.is_ok()) << error_text(made);
+    EXPECT_TRUE(fs::exists(made.value().path));
+    EXPECT_EQ(error_text(m_recorder.stop(output())), not_recording);
+}
+
+TEST_F(Recording, StartWhilePausedBeginsANewSessionAndLeavesTheOldFolder)
+{
+    ASSERT_TRUE(m_recorder.start(settings_for("fullscreen"), output()).is_ok());
+    ASSERT_TRUE(m_recorder.pause().is_ok());
+    auto const abandoned = session_folders(output());
+    ASSERT_EQ(abandoned.size(), 1u);
+    std::this_thread::sleep_for(1100ms); // a new second, so a new work folder
+
+    ASSERT_TRUE(m_recorder.start(settings_for("fullscreen"), output()).is_ok());
+    std::this_thread::sleep_for(500ms);
+    auto made = m_recorder.stop(output());
+
+    ASSERT_TRUE(made.is_ok()) << error_text(made);
+    EXPECT_EQ(session_folders(output()), abandoned);
+    EXPECT_TRUE(fs::exists(abandoned[0] / "seg-000.mp4"));
+}
+
+TEST_F(Recording, ScreenChildEndingMidStretchIsStoppedWithWhatItWrote)
+{
+    ASSERT_TRUE(m_recorder.start(settings_for("fullscreen"), output()).is_ok());
+    std::this_thread::sleep_for(1s);
+    auto const grabbers = screen_grabbers();
+    ASSERT_EQ(grabbers.size(), 1u);
+    kill(grabbers[0], SIGTERM); // ffmpeg finishes its file properly on SIGTERM
+    std::this_thread::sleep_for(1s);
+
+    EXPECT_TRUE(m_recorder.pause().is_ok());
+    EXPECT_TRUE(m_recorder.resume().is_ok());
+    std::this_thread::sleep_for(1s);
+    auto made = m_recorder.stop(output());
+
+    ASSERT_TRUE(made.is_ok()) << error_text(made);
+    EXPECT_TRUE(stream_of(test::probe_media(made.value().path), "video").is_object());
+    EXPECT_TRUE(session_folders(output()).empty());
+}
+
+TEST_F(Recording, ScreenChildKilledMidStretchNeitherCrashesNorHangs)
+{
+    ASSERT_TRUE(m_recorder.start(settings_for("fullscreen"), output()).is_ok());
+    std::this_thread::sleep_for(1s);
+    auto const grabbers = screen_grabbers();
+    ASSERT_EQ(grabbers.size(), 1u);
+    kill(grabbers[0], SIGKILL);
+    std::this_thread::sleep_for(500ms);
+
+    auto made = m_recorder.stop(output());
+
+    // The segment has no index; the stop answers a recording made of it or the no-video text.
+    EXPECT_TRUE(made.is_ok() || error_text(made) == "녹화된 영상이 없습니다. 캡처 소스를 확인하세요.") << error_text(made);
+    EXPECT_EQ(error_text(m_recorder.stop(output())), not_recording);
+}
+
+} // namespace
+} // namespace vimlo
