@@ -13,12 +13,11 @@
 
 namespace vimlo {
 
-// The recordings of the output folder; never an error once built (until then the stand-in
-// of library_commands_pending.cpp fails, hence the Result).
-[[nodiscard]] Result<nlohmann::json> list_recordings();
+// The recordings of the output folder, newest first; never an error.
+[[nodiscard]] nlohmann::ordered_json list_recordings();
 
 // The thumbnail's path, made once from the first frame; null when it cannot be had.
-[[nodiscard]] Result<nlohmann::json> recording_thumb(std::string const& path);
+[[nodiscard]] nlohmann::json recording_thumb(std::string const& path);
 
 // Takes a screenshot of the monitor with this id (none: the primary); answers the image's path.
 [[nodiscard]] Result<std::string> take_screenshot(std::optional<std::string> const& monitor_id);

@@ -1,0 +1,15 @@
+#include "library/library_commands.h"
+#include "library/recordings_list.h"
+#include "settings/folders.h"
+
+namespace vimlo {
+
+nlohmann::ordered_json list_recordings()
+{
+    auto answer = nlohmann::ordered_json::array();
+    for (auto const& file : list_recordings_in(resolve_output_dir()))
+        answer.push_back(to_json(file));
+    return answer;
+}
+
+} // namespace vimlo

@@ -1,0 +1,235 @@
+// The recording session end to end: real ffmpeg children grabbing the Xvfb screen, real
+// PulseAudio capture of a tone playing into the null sink, driven through vimlo-invoke.
+
+#include "support/background_process.h"
+#include "support/invoke_session.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+#include "support/x11_test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+nlohmann::json settings_for(std::string const& mode)
+{
+    return {
+        { "mode", mode },
+        { "systemAudio", false },
+        { "micEnabled", false },
+        { "webcamEnabled", false },
+        { "fps", 30 },
+        { "countdown", 0 },
+        { "showClicks", false },
+        { "showKeys", false },
+        { "autoZoom", false },
+        { "smoothCursor", false },
+        { "background", { { "kind", "none" }, { "value", "" } } },
+        { "padding", 0 },
+        { "cornerRadius", 0 },
+        { "shadow", false },
+    };
+}
+
+nlohmann::json stream_of(nlohmann::json const& probed, std::string const& kind)
+{
+    for (auto const& stream : probed.value("streams", nlohmann::json::array()))
+        if (stream.value("codec_type", "") == kind)
+            return stream;
+    return nullptr;
+}
+
+std::vector<fs::path> session_folders(fs::path const& output)
+{
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator(output, error))
+        if (entry.path().filename().string().starts_with(".vimlo-session-"))
+            found.push_back(entry.path());
+    return found;
+}
+
+class RecordingSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !std::getenv("PULSE_SERVER"))
+            GTEST_SKIP() << "needs X and PulseAudio (scripts/with-services)";
+    }
+
+    fs::path output() const { return m_home.path() / "Videos" / "Vimlo"; }
+
+    test::InvokeSession& invoke()
+    {
+        if (!m_invoke)
+            m_invoke = std::make_unique<test::InvokeSession>(m_home.path());
+        return *m_invoke;
+    }
+
+    nlohmann::json ok(std::string const& command, nlohmann::json const& args = nlohmann::json::object())
+    {
+        auto answer = invoke().call(command, args);
+        EXPECT_TRUE(answer.contains("ok")) << command << " answered " << answer.dump();
+        return answer.value("ok", nlohmann::json());
+    }
+
+    test::TempDir m_home;
+    std::unique_ptr<test::InvokeSession> m_invoke;
+};
+
+TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
+{
+    test::BackgroundProcess tone({ "ffmpeg", "-nostdin", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i",
+        "sine=frequency=440:sample_rate=48000", "-f", "pulse", "-device", std::getenv("VIMLO_TEST_SINK"), "vimlo-tone" });
+    auto settings = settings_for("fullscreen");
+    settings["systemAudio"] = true;
+
+    ok("start_recording", { { "settings", settings } });
+    auto const started = Clock::now();
+    std::this_thread::sleep_for(2s);
+    auto const pause_sent = Clock::now();
+    ok("pause_recording");
+    auto const paused = Clock::now();
+    std::this_thread::sleep_for(1s);
+    ok("resume_recording");
+    auto const resumed = Clock::now();
+    std::this_thread::sleep_for(2s);
+    auto const stop_sent = Clock::now();
+    auto const info = ok("stop_recording");
+    auto const stopped = Clock::now();
+
+    ASSERT_TRUE(info.is_object()) << info.dump();
+    // The clock runs from the start's answer to the end of the pause, and from the end of
+    // the resume to the stop's children having quit; the paused second is not in it.
+    auto const ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); };
+    auto const duration_ms = info["durationMs"].get<std::int64_t>();
+    EXPECT_GE(duration_ms, ms(pause_sent - started) + ms(stop_sent - resumed) - 1);
+    EXPECT_LE(duration_ms, ms(paused - started) + ms(stopped - resumed) + 1);
+    EXPECT_EQ(info["width"], 1920);
+    EXPECT_EQ(info["height"], 1080);
+
+    fs::path const recording = info["path"].get<std::string>();
+    EXPECT_EQ(recording.parent_path(), output());
+    EXPECT_TRUE(recording.filename().string().starts_with("vimlo-"));
+    EXPECT_EQ(info["sizeBytes"].get<std::uint64_t>(), fs::file_size(recording));
+    auto const probed = test::probe_media(recording);
+    auto const video = stream_of(probed, "video");
+    auto const audio = stream_of(probed, "audio");
+    ASSERT_TRUE(video.is_object()) << probed.dump();
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"], 1920);
+    EXPECT_EQ(video["height"], 1080);
+    ASSERT_TRUE(audio.is_object()) << probed.dump();
+    EXPECT_EQ(audio["codec_name"], "aac");
+    // The recorded seconds without the paused one; a busy machine grabs fewer frames than
+    // asked for, so the video can come out shorter than the active time, never longer.
+    EXPECT_LT(test::duration_of(probed), duration_ms / 1000.0 + 0.5);
+    EXPECT_GT(test::duration_of(probed), 0.0);
+
+    EXPECT_TRUE(fs::exists(recording.string() + ".cursor.json"));
+    auto const cursor = nlohmann::json::parse(std::ifstream(recording.string() + ".cursor.json"));
+    EXPECT_EQ(cursor["w"], 1920);
+    EXPECT_EQ(cursor["h"], 1080);
+    EXPECT_FALSE(cursor["points"].empty());
+    EXPECT_TRUE(session_folders(output()).empty());
+
+    // The library shows it, makes its thumbnail and sends it and its side files to the trash.
+    auto const listed = ok("list_recordings");
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["path"], recording.string());
+    EXPECT_EQ(listed[0]["sizeBytes"], info["sizeBytes"]);
+    auto const thumb = ok("recording_thumb", { { "path", recording.string() } });
+    EXPECT_EQ(thumb, recording.string() + ".thumb.jpg");
+    EXPECT_EQ(test::codecs_of(test::probe_media(thumb.get<std::string>()), "video"), std::vector<std::string> { "mjpeg" });
+    EXPECT_EQ(ok("cursor_data", { { "path", recording.string() } }), cursor);
+    EXPECT_EQ(ok("delete_recording", { { "path", recording.string() } }), nullptr);
+    auto const trash = m_home.path() / ".local/share/Trash";
+    for (auto const* suffix : { "", ".thumb.jpg", ".cursor.json" }) {
+        auto const name = recording.filename().string() + suffix;
+        EXPECT_FALSE(fs::exists(output() / name)) << name;
+        EXPECT_TRUE(fs::exists(trash / "files" / name)) << name;
+        EXPECT_TRUE(fs::exists(trash / "info" / (name + ".trashinfo"))) << name;
+    }
+    EXPECT_EQ(ok("list_recordings"), nlohmann::json::array());
+}
+
+struct RefusedStart {
+    char const* what;
+    nlohmann::json settings;
+    std::string text;
+};
+
+class RefusedStartThroughTheDispatcher : public RecordingSession, public ::testing::WithParamInterface<RefusedStart> { };
+
+TEST_P(RefusedStartThroughTheDispatcher, AnswersTheTextAndKeepsTheWorkFolder)
+{
+    auto const answer = invoke().call("start_recording", { { "settings", GetParam().settings } });
+
+    EXPECT_EQ(answer, (nlohmann::json { { "err", GetParam().text } }));
+    auto const folders = session_folders(output());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(invoke().call("stop_recording"), (nlohmann::json { { "err", "녹화가 진행 중이 아닙니다." } }));
+}
+
+nlohmann::json region_settings(nlohmann::json region)
+{
+    auto settings = settings_for("region");
+    settings["region"] = std::move(region);
+    return settings;
+}
+
+nlohmann::json window_settings(nlohmann::json id)
+{
+    auto settings = settings_for("window");
+    settings["windowId"] = std::move(id);
+    return settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RefusedStartThroughTheDispatcher,
+    ::testing::Values(
+        RefusedStart { "region_too_small", region_settings({ { "x", 0 }, { "y", 0 }, { "width", 12 }, { "height", 12 } }),
+            "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요." },
+        RefusedStart { "region_narrow", region_settings({ { "x", 0 }, { "y", 0 }, { "width", 15 }, { "height", 400 } }),
+            "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요." },
+        RefusedStart { "no_region", region_settings(nullptr),
+            "녹화할 영역이 선택되지 않았습니다. 먼저 영역을 드래그해서 선택하세요." },
+        RefusedStart { "window_id_no_number", window_settings("12a4"), "녹화 소스가 지정되지 않았습니다." },
+        RefusedStart { "window_id_names_no_window", window_settings("4000000000"), "녹화 소스가 지정되지 않았습니다." }),
+    [](auto const& info) { return std::string(info.param.what); });
+
+TEST_F(RecordingSession, AnswersEachStateAsItIs)
+{
+    nlohmann::json const not_recording { { "err", "녹화가 진행 중이 아닙니다." } };
+    nlohmann::json const done { { "ok", nullptr } };
+    EXPECT_EQ(invoke().call("stop_recording"), not_recording);
+    EXPECT_EQ(invoke().call("pause_recording"), not_recording);
+    EXPECT_EQ(invoke().call("resume_recording"), not_recording);
+    EXPECT_EQ(invoke().call("cancel_recording"), done);
+
+    auto const settings = settings_for("fullscreen");
+    EXPECT_EQ(invoke().call("start_recording", { { "settings", settings } }), done);
+    EXPECT_EQ(invoke().call("start_recording", { { "settings", settings } }),
+        (nlohmann::json { { "err", "이미 녹화 중입니다." } }));
+    EXPECT_EQ(invoke().call("resume_recording"), done);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(invoke().call("pause_recording"), done);
+    EXPECT_EQ(invoke().call("pause_recording"), not_recording);
+    // Stopping while paused answers the stretch recorded so far.
+    auto const info = invoke().call("stop_recording");
+    ASSERT_TRUE(info.contains("ok")) << info.dump();
+    EXPECT_TRUE(fs::exists(info["ok"]["path"].get<std::string>()));
+    EXPECT_EQ(invoke().call("stop_recording"), not_recording);
+}
+
+} // namespace
+} // namespace vimlo

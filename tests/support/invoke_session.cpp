@@ -1,0 +1,135 @@
+#include "support/invoke_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vimlo::test {
+
+std::filesystem::path vimlo_invoke_path()
+{
+    return VIMLO_INVOKE_PATH;
+}
+
+InvokeSession::InvokeSession(std::filesystem::path const& home)
+{
+    // A tool that has ended must fail the test, not kill it.
+    std::signal(SIGPIPE, SIG_IGN);
+    int to_child[2];
+    int from_child[2];
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::strncmp(*variable, "HOME=", 5) != 0)
+            environment.emplace_back(*variable);
+    }
+    environment.push_back("HOME=" + home.string());
+    std::vector<char*> envp;
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    std::string program = vimlo_invoke_path().string();
+    char* argv[] = { program.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+    int const result = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(to_child[0]);
+    close(from_child[1]);
+    m_to_child = to_child[1];
+    m_from_child = from_child[0];
+    if (result != 0)
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(result));
+}
+
+InvokeSession::~InvokeSession()
+{
+    if (!m_finished) {
+        close(m_to_child);
+        // A tool that does not end on its own is stopped, so that no test leaves it behind.
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_finished = true;
+                break;
+            }
+            usleep(100'000);
+        }
+        if (!m_finished) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+        }
+    }
+    close(m_from_child);
+}
+
+int InvokeSession::finish()
+{
+    if (!m_finished) {
+        close(m_to_child);
+        waitpid(m_pid, &m_status, 0);
+        m_finished = true;
+    }
+    return m_status;
+}
+
+std::string InvokeSession::read_line(std::chrono::seconds patience)
+{
+    auto const deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (auto const end = m_buffer.find('\n'); end != std::string::npos) {
+            auto line = m_buffer.substr(0, end);
+            m_buffer.erase(0, end + 1);
+            return line;
+        }
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return {};
+        pollfd readable { m_from_child, POLLIN, 0 };
+        if (poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char chunk[4096];
+        auto const count = read(m_from_child, chunk, sizeof chunk);
+        if (count <= 0)
+            return {};
+        m_buffer.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+nlohmann::json InvokeSession::call(std::string const& command, nlohmann::json const& args, std::chrono::seconds patience)
+{
+    auto const line = nlohmann::json { { "cmd", command }, { "args", args } }.dump() + "\n";
+    if (write(m_to_child, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        ADD_FAILURE() << "vimlo-invoke does not take " << command;
+        return nullptr;
+    }
+    for (;;) {
+        auto const answer = read_line(patience);
+        if (answer.empty()) {
+            ADD_FAILURE() << "no answer to " << command;
+            return nullptr;
+        }
+        auto value = nlohmann::json::parse(answer, nullptr, false);
+        if (value.is_object() && value.contains("event")) {
+            m_events.push_back(std::move(value));
+            continue;
+        }
+        return value;
+    }
+}
+
+} // namespace vimlo::test

@@ -1,0 +1,50 @@
+#pragma once
+
+// Drives tests/tools/vimlo-invoke as a child process, the way a page would drive the back
+// end: one command at a time, each answered before the next is sent.
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vimlo::test {
+
+class InvokeSession {
+public:
+    // Starts the tool with HOME set to `home`; the rest of the environment is inherited.
+    explicit InvokeSession(std::filesystem::path const& home);
+    ~InvokeSession();
+    InvokeSession(InvokeSession const&) = delete;
+    InvokeSession& operator=(InvokeSession const&) = delete;
+
+    // Sends one command and answers its answer line, {"ok": …} or {"err": …}; events sent
+    // before it are kept in events(). Fails the test when no answer comes within `patience`.
+    nlohmann::json call(std::string const& command, nlohmann::json const& args = nlohmann::json::object(),
+        std::chrono::seconds patience = std::chrono::seconds(60));
+
+    std::vector<nlohmann::json> const& events() const { return m_events; }
+    pid_t pid() const { return m_pid; }
+
+    // Closes the tool's input and waits for it to end; answers its exit status as waitpid gives it.
+    int finish();
+
+private:
+    std::string read_line(std::chrono::seconds patience);
+
+    pid_t m_pid { -1 };
+    int m_to_child { -1 };
+    int m_from_child { -1 };
+    std::string m_buffer;
+    std::vector<nlohmann::json> m_events;
+    bool m_finished { false };
+    int m_status { 0 };
+};
+
+// The path of the built tool.
+std::filesystem::path vimlo_invoke_path();
+
+} // namespace vimlo::test
