@@ -283,7 +283,7 @@ TEST_F(Recording, StartWhilePausedBeginsANewSessionAndLeavesTheOldFolder)
     std::this_thread::sleep_for(1100ms); // a new second, so a new work folder
 
     ASSERT_TRUE(m_recorder.start(settings_for("fullscreen"), output()).is_ok());
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(1500ms);
     auto made = m_recorder.stop(output());
 
     ASSERT_TRUE(made.is_ok()) << error_text(made);
