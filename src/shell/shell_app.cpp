@@ -153,6 +153,12 @@ ShellBuilder& ShellBuilder::invoke_handler(InvokeHandler handler)
     return *this;
 }
 
+ShellBuilder& ShellBuilder::allow_automation(bool allowed)
+{
+    m_automation = allowed;
+    return *this;
+}
+
 Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppDefinition definition)
 {
     std::unique_ptr<ShellApp> app(new ShellApp());
@@ -161,6 +167,7 @@ Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppDefinition definition)
     app->m_recorder = m_recorder;
     app->m_setup = std::move(m_setup);
     app->m_invoke = std::move(m_invoke);
+    app->m_automation = m_automation;
     if (!app->m_recorder)
         return AppError::message("no recorder is managed");
 
@@ -226,7 +233,33 @@ Result<void> ShellApp::create_web_context()
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "vimlo");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vimlo");
+
+    if (m_automation) {
+        webkit_web_context_set_automation_allowed(m_context, TRUE);
+        g_signal_connect(m_context, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
     return {};
+}
+
+void ShellApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+{
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "vimlo");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+WebKitWebView* ShellApp::on_automation_create_web_view(WebKitAutomationSession*, gpointer data)
+{
+    // The session drives the program as it is: every browsing context it asks for is the
+    // main window's view, never a new window.
+    auto* app = static_cast<ShellApp*>(data);
+    for (auto const& slot : app->m_windows) {
+        if (slot.window->label() == "main" && slot.window->alive())
+            return slot.window->web_view();
+    }
+    return nullptr;
 }
 
 void ShellApp::on_app_scheme(WebKitURISchemeRequest* request, gpointer)
@@ -295,7 +328,8 @@ Result<void> ShellApp::create_windows()
             return AppError::message(fmt::format("the page bridge of window {} cannot be registered", definition.label));
         }
 
-        auto window = std::make_unique<ShellWindow>(definition, m_context, content);
+        bool const automated = m_automation && definition.label == "main";
+        auto window = std::make_unique<ShellWindow>(definition, m_context, content, automated);
         ShellWindow* raw = window.get();
         g_signal_connect_data(content, "script-message-with-reply-received::vimlo", G_CALLBACK(on_script_message), raw, nullptr, GConnectFlags(0));
         g_object_set_data(G_OBJECT(content), "vimlo-app", this);

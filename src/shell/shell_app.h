@@ -36,6 +36,9 @@ public:
     ShellBuilder& manage(Recorder&);
     ShellBuilder& setup(SetupHook);
     ShellBuilder& invoke_handler(InvokeHandler);
+    // Lets a WebDriver session (WebKitWebDriver starts the program with --automation) drive
+    // the main window's web view. Off unless asked for.
+    ShellBuilder& allow_automation(bool);
 
     // Main thread, after gtk_init. Initialises every service in the order added.
     Result<std::unique_ptr<ShellApp>> build(AppDefinition);
@@ -45,6 +48,7 @@ private:
     Recorder* m_recorder { nullptr };
     SetupHook m_setup;
     InvokeHandler m_invoke;
+    bool m_automation { false };
 };
 
 class ShellApp final : public AppHandle {
@@ -91,6 +95,8 @@ private:
 
     static void on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
     static void on_app_scheme(WebKitURISchemeRequest*, gpointer);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer);
+    static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer);
 
     AppDefinition m_definition;
     std::vector<std::unique_ptr<ShellService>> m_services;
@@ -100,6 +106,7 @@ private:
     SetupHook m_setup;
     InvokeHandler m_invoke;
     RunEventHandler m_run_event;
+    bool m_automation { false };
 
     std::shared_ptr<FileScope> m_scope;
     std::unique_ptr<AssetServer> m_assets;

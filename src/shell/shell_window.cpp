@@ -18,7 +18,7 @@ int to_gtk_units(double value)
 
 } // namespace
 
-ShellWindow::ShellWindow(WindowDefinition const& definition, WebKitWebContext* context, WebKitUserContentManager* content)
+ShellWindow::ShellWindow(WindowDefinition const& definition, WebKitWebContext* context, WebKitUserContentManager* content, bool controlled_by_automation)
     : m_label(definition.label)
     , m_min_size(definition.min_size)
     , m_resizable(definition.resizable)
@@ -49,7 +49,8 @@ ShellWindow::ShellWindow(WindowDefinition const& definition, WebKitWebContext* c
     if (definition.centered)
         gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
 
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+        "is-controlled-by-automation", controlled_by_automation ? TRUE : FALSE, nullptr));
     if (definition.transparent) {
         GdkRGBA clear { 0, 0, 0, 0 };
         webkit_web_view_set_background_color(m_view, &clear);

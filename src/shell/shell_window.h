@@ -19,8 +19,9 @@ namespace vimlo::shell {
 
 class ShellWindow final : public WindowOps {
 public:
-    // Main thread only. The web view is not loaded yet; call load().
-    ShellWindow(WindowDefinition const&, WebKitWebContext*, WebKitUserContentManager*);
+    // Main thread only. The web view is not loaded yet; call load(). A view controlled by
+    // automation is the one a WebDriver session drives (only with --automation).
+    ShellWindow(WindowDefinition const&, WebKitWebContext*, WebKitUserContentManager*, bool controlled_by_automation = false);
     ~ShellWindow() override;
 
     ShellWindow(ShellWindow const&) = delete;
