@@ -47,7 +47,7 @@ shell::AppDefinition build_definition_on_large_stack()
     return std::move(*definition);
 }
 
-[[noreturn]] void app_main()
+[[noreturn]] void app_main(bool automation)
 {
     configure_logging_from_environment();
     // A reader that went away (the web view's player, an ffmpeg pipe) must not end the program.
@@ -64,7 +64,8 @@ shell::AppDefinition build_definition_on_large_stack()
         }))
         .manage(recorder)
         .setup(setup_app)
-        .invoke_handler(invoke_handler);
+        .invoke_handler(invoke_handler)
+        .allow_automation(automation);
 
     shell::AppDefinition definition = build_definition_on_large_stack();
 
@@ -85,9 +86,19 @@ shell::AppDefinition build_definition_on_large_stack()
     std::exit(status);
 }
 
+// WebKitWebDriver starts the program with --automation to drive the main window's page.
+bool wants_automation(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--automation") == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    app_main();
+    app_main(wants_automation(argc, argv));
 }
