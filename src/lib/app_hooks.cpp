@@ -9,15 +9,6 @@
 
 namespace vimlo {
 
-namespace {
-
-// Pending: the recording session's cancel_session (ask the ffmpeg children to quit, stop the
-// capture threads, delete the work folder) takes this place once the session exists. Until
-// then no recording can run, so there is nothing to cancel.
-void cancel_session_pending(Recorder&) { }
-
-} // namespace
-
 Result<void> setup_app(AppHandle& app)
 {
     namespace fs = std::filesystem;
@@ -35,7 +26,7 @@ Result<void> setup_app(AppHandle& app)
 void on_run_event(AppHandle& app, RunEvent event)
 {
     if (event == RunEvent::ExitRequested || event == RunEvent::Exit)
-        cancel_session_pending(app.recorder());
+        cancel_session(app.recorder());
 }
 
 } // namespace vimlo
