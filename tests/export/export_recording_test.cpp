@@ -71,8 +71,9 @@ private:
     fs::path m_recording;
 };
 
-// The page's view of one export's progress: from 0 to 100, never going back, with the end of
-// every pass on the way.
+// The page's view of one export's progress: from 0 to 100, never going back, reaching the end
+// of every pass on the way. A pass's end is itself sent only when it moved the bar by 0.4 or
+// more, so the bar must have come within that of each boundary.
 void expect_progress_of_passes(std::vector<double> const& progress, int passes)
 {
     ASSERT_GE(progress.size(), 2u);
@@ -81,7 +82,7 @@ void expect_progress_of_passes(std::vector<double> const& progress, int passes)
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << testing::PrintToString(progress);
     for (int pass = 1; pass < passes; ++pass) {
         double const boundary = 100.0 * pass / passes;
-        EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [&](double value) { return std::fabs(value - boundary) < 0.001; }))
+        EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [&](double value) { return value <= boundary + 0.001 && value >= boundary - 0.4 - 0.001; }))
             << "end of pass " << pass << " in " << testing::PrintToString(progress);
     }
 }
