@@ -40,10 +40,10 @@ struct PayloadMember {
 
 namespace arg {
 
-// Each argument spec names its key and kind and reads its value; `optional` ones take their
+// Each argument slot names its key and kind and reads its value; `optional` ones take their
 // empty value when the key is absent.
 template<ArgumentKind Kind, typename T, Read<T> (*Reader)(nlohmann::json const&), bool Optional = false>
-struct Spec {
+struct ArgumentSlot {
     using Value = T;
     static constexpr ArgumentKind kind = Kind;
     static constexpr bool optional = Optional;
@@ -53,35 +53,35 @@ struct Spec {
 
 [[nodiscard]] Read<nlohmann::json> read_any(nlohmann::json const&);
 
-using Text = Spec<ArgumentKind::Text, std::string, read_text>;
-using OptionalText = Spec<ArgumentKind::OptionalText, std::optional<std::string>, read_optional_text, true>;
-using Number = Spec<ArgumentKind::Number, double, read_f64>;
-using Integer = Spec<ArgumentKind::Integer, std::int32_t, read_i32>;
-using AnyValue = Spec<ArgumentKind::AnyValue, nlohmann::json, read_any>;
+using Text = ArgumentSlot<ArgumentKind::Text, std::string, read_text>;
+using OptionalText = ArgumentSlot<ArgumentKind::OptionalText, std::optional<std::string>, read_optional_text, true>;
+using Number = ArgumentSlot<ArgumentKind::Number, double, read_f64>;
+using Integer = ArgumentSlot<ArgumentKind::Integer, std::int32_t, read_i32>;
+using AnyValue = ArgumentSlot<ArgumentKind::AnyValue, nlohmann::json, read_any>;
 template<typename T, Read<T> (*Reader)(nlohmann::json const&)>
-using Record = Spec<ArgumentKind::Record, T, Reader>;
+using Record = ArgumentSlot<ArgumentKind::Record, T, Reader>;
 
 } // namespace arg
 
 // Reads one argument. On failure the call is answered with the invalid-args text and
 // nothing is returned.
-template<typename Spec>
-std::optional<typename Spec::Value> read_argument(Invocation const& call, Responder const& respond, Spec const& spec)
+template<typename ArgumentSlot>
+std::optional<typename ArgumentSlot::Value> read_argument(Invocation const& call, Responder const& respond, ArgumentSlot const& slot)
 {
     auto fail = [&](std::string_view reason) {
-        respond(false, invalid_args_text(spec.key, call.name, reason));
-        return std::optional<typename Spec::Value>();
+        respond(false, invalid_args_text(slot.key, call.name, reason));
+        return std::optional<typename ArgumentSlot::Value>();
     };
-    PayloadMember const member = find_payload_member(call, spec.key);
+    PayloadMember const member = find_payload_member(call, slot.key);
     if (member.bytes_reason)
         return fail(*member.bytes_reason);
     if (!member.value) {
-        if constexpr (Spec::optional)
-            return typename Spec::Value {};
+        if constexpr (ArgumentSlot::optional)
+            return typename ArgumentSlot::Value {};
         else
-            return fail(missing_key_reason(call.name, spec.key));
+            return fail(missing_key_reason(call.name, slot.key));
     }
-    auto read = spec.read(*member.value);
+    auto read = slot.read(*member.value);
     if (!read.is_ok())
         return fail(read.reason());
     return std::move(read.value());

@@ -66,11 +66,11 @@ void answer(Responder const& respond, Outcome&& outcome)
 
 template<typename Body, typename... Specs, std::size_t... I>
 void read_then_run(Invocation const& call, Responder const& respond, Body const& body,
-    std::tuple<Specs...> const& specs, std::index_sequence<I...>)
+    std::tuple<Specs...> const& slots, std::index_sequence<I...>)
 {
     std::tuple<std::optional<typename Specs::Value>...> values;
     // Left to right, stopping at the first argument that cannot be read (it has answered).
-    bool const all_read = ((std::get<I>(values) = read_argument(call, respond, std::get<I>(specs))).has_value() && ...);
+    bool const all_read = ((std::get<I>(values) = read_argument(call, respond, std::get<I>(slots))).has_value() && ...);
     if (!all_read)
         return;
     if constexpr (std::is_void_v<decltype(body(call, std::move(*std::get<I>(values))...))>) {
@@ -84,21 +84,21 @@ void read_then_run(Invocation const& call, Responder const& respond, Body const&
 } // namespace detail
 
 template<typename... Specs>
-std::tuple<Specs...> args(Specs... specs)
+std::tuple<Specs...> args(Specs... slots)
 {
-    return { specs... };
+    return { slots... };
 }
 inline std::tuple<> const no_args {};
 
 // One table row. The body gets the call (for its window, app and recorder) and the argument
-// values in the order of `specs`.
+// values in the order of `slots`.
 template<typename... Specs, typename Body>
-CommandEntry command(std::string_view name, std::tuple<Specs...> specs, Body body)
+CommandEntry command(std::string_view name, std::tuple<Specs...> slots, Body body)
 {
     std::vector<ArgumentInfo> arguments;
-    std::apply([&](auto const&... spec) { (arguments.push_back({ spec.key, spec.kind }), ...); }, specs);
-    return { name, std::move(arguments), [specs, body](Invocation const& call, Responder const& respond) {
-                detail::read_then_run(call, respond, body, specs, std::index_sequence_for<Specs...> {});
+    std::apply([&](auto const&... slot) { (arguments.push_back({ slot.key, slot.kind }), ...); }, slots);
+    return { name, std::move(arguments), [slots, body](Invocation const& call, Responder const& respond) {
+                detail::read_then_run(call, respond, body, slots, std::index_sequence_for<Specs...> {});
             } };
 }
 
