@@ -64,11 +64,11 @@ void answer(Responder const& respond, Outcome&& outcome)
     }
 }
 
-template<typename Body, typename... Specs, std::size_t... I>
+template<typename Body, typename... Slots, std::size_t... I>
 void read_then_run(Invocation const& call, Responder const& respond, Body const& body,
-    std::tuple<Specs...> const& slots, std::index_sequence<I...>)
+    std::tuple<Slots...> const& slots, std::index_sequence<I...>)
 {
-    std::tuple<std::optional<typename Specs::Value>...> values;
+    std::tuple<std::optional<typename Slots::Value>...> values;
     // Left to right, stopping at the first argument that cannot be read (it has answered).
     bool const all_read = ((std::get<I>(values) = read_argument(call, respond, std::get<I>(slots))).has_value() && ...);
     if (!all_read)
@@ -83,8 +83,8 @@ void read_then_run(Invocation const& call, Responder const& respond, Body const&
 
 } // namespace detail
 
-template<typename... Specs>
-std::tuple<Specs...> args(Specs... slots)
+template<typename... Slots>
+std::tuple<Slots...> args(Slots... slots)
 {
     return { slots... };
 }
@@ -92,13 +92,13 @@ inline std::tuple<> const no_args {};
 
 // One table row. The body gets the call (for its window, app and recorder) and the argument
 // values in the order of `slots`.
-template<typename... Specs, typename Body>
-CommandEntry command(std::string_view name, std::tuple<Specs...> slots, Body body)
+template<typename... Slots, typename Body>
+CommandEntry command(std::string_view name, std::tuple<Slots...> slots, Body body)
 {
     std::vector<ArgumentInfo> arguments;
     std::apply([&](auto const&... slot) { (arguments.push_back({ slot.key, slot.kind }), ...); }, slots);
     return { name, std::move(arguments), [slots, body](Invocation const& call, Responder const& respond) {
-                detail::read_then_run(call, respond, body, slots, std::index_sequence_for<Specs...> {});
+                detail::read_then_run(call, respond, body, slots, std::index_sequence_for<Slots...> {});
             } };
 }
 

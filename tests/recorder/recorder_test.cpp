@@ -1,6 +1,7 @@
 // The recording session on real parts: ffmpeg children grabbing the Xvfb screen and
 // PulseAudio capturing a tone that plays into the null sink.
 
+#include "support/recording_files.h"
 #include "recorder/recorder.h"
 #include "support/background_process.h"
 #include "support/media.h"
@@ -27,23 +28,8 @@ SessionSettings settings_for(std::string mode)
     return SessionSettings { .capture = CaptureSettings { .mode = std::move(mode) } };
 }
 
-nlohmann::json stream_of(nlohmann::json const& probed, std::string const& kind)
-{
-    for (auto const& stream : probed.value("streams", nlohmann::json::array()))
-        if (stream.value("codec_type", "") == kind)
-            return stream;
-    return nullptr;
-}
-
-std::vector<fs::path> session_folders(fs::path const& output)
-{
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (auto const& entry : fs::directory_iterator(output, error))
-        if (entry.path().filename().string().starts_with(".vimlo-session-"))
-            found.push_back(entry.path());
-    return found;
-}
+using test::session_folders;
+using test::stream_of;
 
 std::vector<std::string> names_in(fs::path const& folder)
 {

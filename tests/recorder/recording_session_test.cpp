@@ -4,6 +4,7 @@
 #include "support/background_process.h"
 #include "support/invoke_session.h"
 #include "support/media.h"
+#include "support/recording_files.h"
 #include "support/temp_dir.h"
 #include "support/x11_test_window.h"
 
@@ -41,23 +42,8 @@ nlohmann::json settings_for(std::string const& mode)
     };
 }
 
-nlohmann::json stream_of(nlohmann::json const& probed, std::string const& kind)
-{
-    for (auto const& stream : probed.value("streams", nlohmann::json::array()))
-        if (stream.value("codec_type", "") == kind)
-            return stream;
-    return nullptr;
-}
-
-std::vector<fs::path> session_folders(fs::path const& output)
-{
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (auto const& entry : fs::directory_iterator(output, error))
-        if (entry.path().filename().string().starts_with(".vimlo-session-"))
-            found.push_back(entry.path());
-    return found;
-}
+using test::session_folders;
+using test::stream_of;
 
 class RecordingSession : public ::testing::Test {
 protected:
