@@ -188,7 +188,11 @@ void add_frame_style(Graph& graph, ExportOptions const& options, StudioFacts con
         std::string const boxed_height = text(std::int64_t { ih } + 120);
         graph.filters.push_back("color=c=white:s=" + text(iw) + "x" + text(ih) + bound + ",format=rgba[box]");
         graph.filters.push_back("[box]pad=w=" + boxed_width + ":h=" + boxed_height + ":x=60:y=60:color=0x00000000[boxp]");
-        graph.filters.push_back("[boxp]boxblur=28:28,colorchannelmixer=rr=0:gg=0:bb=0[shadow]");
+        // Radius 28 in two passes (boxblur's second value is the number of passes, not a
+        // second radius): the shadow spreads 56 pixels past the box and so ends inside the
+        // 60-pixel margin. Passes that spread it beyond the margin are cut off by the padded
+        // canvas's edge, which shows as a hard-edged dark rectangle around the video.
+        graph.filters.push_back("[boxp]boxblur=28:2,colorchannelmixer=rr=0:gg=0:bb=0[shadow]");
         graph.filters.push_back("[bg][shadow]overlay=x=(W-" + boxed_width + ")/2:y=(H-" + boxed_height + ")/2+22[bgsh]");
         base = "bgsh";
     }

@@ -37,19 +37,6 @@ void every_effect(ExportOptions& options)
     options.style = ExportStyle { { "gradient", "sunset" }, 10, 24, true };
 }
 
-// Files that an export makes only for a while.
-std::vector<std::string> leftovers(fs::path const& folder)
-{
-    std::vector<std::string> found;
-    for (auto const& entry : fs::directory_iterator(folder)) {
-        auto const name = entry.path().filename().string();
-        for (auto const* part : { "palette.png", "ring.png", "cursor.png", ".processed.mp4" })
-            if (name.find(part) != std::string::npos)
-                found.push_back(name);
-    }
-    return found;
-}
-
 class ExportRecording : public testing::Test {
 protected:
     void SetUp() override
@@ -70,22 +57,6 @@ private:
     test::TempDir m_folder;
     fs::path m_recording;
 };
-
-// The page's view of one export's progress: from 0 to 100, never going back, reaching the end
-// of every pass on the way. A pass's end is itself sent only when it moved the bar by 0.4 or
-// more, so the bar must have come within that of each boundary.
-void expect_progress_of_passes(std::vector<double> const& progress, int passes)
-{
-    ASSERT_GE(progress.size(), 2u);
-    EXPECT_EQ(progress.front(), 0);
-    EXPECT_EQ(progress.back(), 100);
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << testing::PrintToString(progress);
-    for (int pass = 1; pass < passes; ++pass) {
-        double const boundary = 100.0 * pass / passes;
-        EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [&](double value) { return value <= boundary + 0.001 && value >= boundary - 0.4 - 0.001; }))
-            << "end of pass " << pass << " in " << testing::PrintToString(progress);
-    }
-}
 
 struct FormatCase {
     char const* name;
@@ -128,8 +99,8 @@ TEST_P(ExportFormats, WritesTheFormatWithItsEffectsAndProgress)
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
     EXPECT_EQ(info.size_bytes, fs::file_size(output));
-    expect_progress_of_passes(app.progress(), c.passes);
-    EXPECT_THAT(leftovers(folder()), testing::IsEmpty());
+    test::expect_progress_of_passes(app.progress(), c.passes);
+    EXPECT_THAT(test::export_leftovers(folder()), testing::IsEmpty());
     EXPECT_TRUE(fs::exists(recording()));
 }
 
@@ -207,6 +178,48 @@ TEST_F(ExportRecording, StyledFrameShowsBackdropCornersShadowBubbleCaptionAndRin
         fs::copy_file(frame, keep, fs::copy_options::overwrite_existing);
 }
 
+// Brightness along a line of pixels, from the frame's edge toward the video.
+std::vector<int> brightness_along(test::RgbFrame const& frame, int x0, int y0, int dx, int dy, int count)
+{
+    std::vector<int> values;
+    for (int i = 0; i < count; ++i) {
+        auto const [r, g, b] = frame.pixel(x0 + i * dx, y0 + i * dy);
+        values.push_back(r + g + b);
+    }
+    return values;
+}
+
+int largest_step(std::vector<int> const& values)
+{
+    int step = 0;
+    for (std::size_t i = 1; i < values.size(); ++i)
+        step = std::max(step, std::abs(values[i] - values[i - 1]));
+    return step;
+}
+
+// The shadow darkens the backdrop near the video and fades out before it meets the edge of
+// the area it is drawn in, so no line of the backdrop shows a hard edge.
+TEST_F(ExportRecording, ShadowFadesIntoTheBackdropAboveAndBesideTheVideo)
+{
+    auto options = options_for("mp4");
+    options.style = ExportStyle { { "solid", "1E90ff" }, 20, 0, true };
+    auto const output = folder() / "shadow.mp4";
+    test::EventLog app;
+    auto const result = export_recording(app, recording().string(), options, output.string());
+    ASSERT_TRUE(result.is_ok()) << result.error().text();
+    auto const frame = test::extract_frame_rgb(output, 1, 320, 240);
+
+    // Padding 20 on 320 by 240 puts the video at 64..255 by 48..191.
+    auto const above = brightness_along(frame, 160, 0, 0, 1, 48);
+    auto const beside = brightness_along(frame, 0, 120, 1, 0, 64);
+    for (auto const* line : { &above, &beside }) {
+        SCOPED_TRACE(testing::PrintToString(*line));
+        int const backdrop = line->front();
+        EXPECT_LT(line->back(), backdrop - 30); // the shadow is there next to the video
+        EXPECT_LE(largest_step(*line), 24); // and never changes by a step
+    }
+}
+
 struct BadSideFileCase {
     char const* name;
     char const* content;
@@ -226,7 +239,7 @@ TEST_P(BadSideFile, SkipsTheEffectsThatNeedIt)
     auto const result = export_recording(app, recording().string(), options, output.string());
     ASSERT_TRUE(result.is_ok()) << result.error().text();
     EXPECT_NEAR(test::duration_of(test::probe_media(output)), recording_seconds, 0.15);
-    EXPECT_THAT(leftovers(folder()), testing::IsEmpty());
+    EXPECT_THAT(test::export_leftovers(folder()), testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, BadSideFile,

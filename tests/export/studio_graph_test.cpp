@@ -240,7 +240,7 @@ TEST(FrameStyle, ShadowRadiusAndCentring)
     EXPECT_EQ(filters[1], "color=c=0x112233:s=1920x1080:r=30:d=6.000,format=rgb24[bg]");
     EXPECT_EQ(filters[2], "color=c=white:s=1536x864:d=6.000,format=rgba[box]");
     EXPECT_EQ(filters[3], "[box]pad=w=1656:h=984:x=60:y=60:color=0x00000000[boxp]");
-    EXPECT_EQ(filters[4], "[boxp]boxblur=28:28,colorchannelmixer=rr=0:gg=0:bb=0[shadow]");
+    EXPECT_EQ(filters[4], "[boxp]boxblur=28:2,colorchannelmixer=rr=0:gg=0:bb=0[shadow]");
     EXPECT_EQ(filters[5], "[bg][shadow]overlay=x=(W-1656)/2:y=(H-984)/2+22[bgsh]");
     EXPECT_EQ(filters[6],
         "[vfps]scale=1536:864:flags=lanczos,format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':"

@@ -4,8 +4,12 @@
 #include "recorder/cursor_data_writer.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <stdexcept>
 #include <variant>
@@ -67,6 +71,55 @@ void extract_frame(std::filesystem::path const& video, double at_seconds, std::f
 {
     run_ffmpeg_or_throw({ "-y", "-hide_banner", "-loglevel", "error", "-ss", fmt::format("{:.3f}", at_seconds), "-i", video.string(), "-frames:v",
         "1", png.string() });
+}
+
+std::array<int, 3> RgbFrame::pixel(int x, int y) const
+{
+    auto const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    auto const byte = [&](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(bytes.at(at + i))); };
+    return { byte(0), byte(1), byte(2) };
+}
+
+RgbFrame extract_frame_rgb(std::filesystem::path const& video, double at_seconds, int width, int height)
+{
+    auto const raw = std::filesystem::path(video.string() + ".frame.rgb");
+    run_ffmpeg_or_throw({ "-y", "-hide_banner", "-loglevel", "error", "-ss", fmt::format("{:.3f}", at_seconds), "-i", video.string(), "-frames:v",
+        "1", "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string() });
+    RgbFrame frame { width, height, {} };
+    {
+        std::ifstream in(raw, std::ios::binary);
+        frame.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(raw);
+    if (frame.bytes.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
+        throw std::runtime_error(fmt::format("the frame of {} is not {}x{}", video.string(), width, height));
+    return frame;
+}
+
+std::vector<std::string> export_leftovers(std::filesystem::path const& folder)
+{
+    std::vector<std::string> found;
+    for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+        auto const name = entry.path().filename().string();
+        for (auto const* part : { "palette.png", "ring.png", "cursor.png", ".processed.mp4" })
+            if (name.find(part) != std::string::npos)
+                found.push_back(name);
+    }
+    return found;
+}
+
+void expect_progress_of_passes(std::vector<double> const& progress, int passes)
+{
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << testing::PrintToString(progress);
+    for (int pass = 1; pass < passes; ++pass) {
+        double const boundary = 100.0 * pass / passes;
+        EXPECT_TRUE(std::any_of(
+            progress.begin(), progress.end(), [&](double value) { return value <= boundary + 0.001 && value >= boundary - 0.4 - 0.001; }))
+            << "end of pass " << pass << " in " << testing::PrintToString(progress);
+    }
 }
 
 GlobalShortcuts& EventLog::shortcuts()

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -26,6 +28,27 @@ void write_cursor_side_file(std::filesystem::path const& recording, int width, i
 
 // The first frame at this time of a video as a PNG.
 void extract_frame(std::filesystem::path const& video, double at_seconds, std::filesystem::path const& png);
+
+// One decoded frame as rows of 8-bit red, green and blue.
+struct RgbFrame {
+    int width { 0 };
+    int height { 0 };
+    std::string bytes;
+
+    std::array<int, 3> pixel(int x, int y) const;
+};
+
+// The first frame at this time of a video of this size, decoded; throws when ffmpeg fails.
+RgbFrame extract_frame_rgb(std::filesystem::path const& video, double at_seconds, int width, int height);
+
+// The files in the folder that an export makes only for a while (the GIF palette, the ring
+// and cursor images, the intermediate render): none may stay after an export that succeeded.
+std::vector<std::string> export_leftovers(std::filesystem::path const& folder);
+
+// The page's view of one export's progress: from 0 to 100, never going back, reaching the end
+// of every pass on the way. A pass's end is itself sent only when it moved the bar by 0.4 or
+// more, so the bar must have come within that of each boundary.
+void expect_progress_of_passes(std::vector<double> const& progress, int passes);
 
 // An application handle without windows that keeps every event it is asked to send.
 class EventLog : public AppHandle {
