@@ -44,7 +44,6 @@ ShellWindow::ShellWindow(WindowDefinition const& definition, WebKitWebContext* c
     m_requested_width = to_gtk_units(definition.size.width);
     m_requested_height = to_gtk_units(definition.size.height);
     gtk_window_set_default_size(m_window, m_requested_width, m_requested_height);
-    gtk_window_set_resizable(m_window, definition.resizable);
     apply_size_hints();
     if (definition.centered)
         gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
@@ -141,6 +140,9 @@ void ShellWindow::start_dragging()
 // A window the user cannot resize keeps exactly the size last asked for; one the user can
 // resize only keeps the minimum of its definition. Sizes set by the program are not held to
 // that minimum while the window is not resizable (the control bar is far smaller).
+// GTK's own non-resizable mode is never used: it pins the window to its default size and
+// ignores later resizes, which left the control bar at the full 880 by 600 window. Equal
+// minimum and maximum hints say the same to the window manager and follow every resize.
 void ShellWindow::apply_size_hints()
 {
     if (!m_window)
@@ -287,7 +289,6 @@ void ShellWindow::set_resizable(bool on)
         if (!m_window)
             return;
         m_resizable = on;
-        gtk_window_set_resizable(m_window, on);
         apply_size_hints();
     });
 }

@@ -34,7 +34,7 @@ def free_port():
 class Program:
     """One run of the program under WebKitWebDriver, with the given home folder."""
 
-    def __init__(self, home, artifacts, env_extra=None):
+    def __init__(self, home, artifacts, env_extra=None, shots=None):
         self.home = Path(home)
         self.artifacts = Path(artifacts)
         self.artifacts.mkdir(parents=True, exist_ok=True)
@@ -43,6 +43,8 @@ class Program:
         # The program keeps its web data under the XDG folders; a fresh home gets fresh ones.
         for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
             env.pop(name, None)
+        # Xvfb has no GPU: the web view must not try to allocate GBM buffers.
+        env["WEBKIT_DMABUF_RENDERER_DISABLE_GBM"] = "1"
         env.update(env_extra or {})
         self.port = free_port()
         self.log = open(self.artifacts / "driver.log", "ab")
@@ -52,6 +54,9 @@ class Program:
         self._wait_for_port()
         options = webdriver.WebKitGTKOptions()
         options.binary_location = str(BUILD / "vimlo")
+        # The driver starts the binary with exactly these arguments; without this flag the
+        # program does not accept an automation session and the new session never answers.
+        options.add_argument("--automation")
         # The program is not a browser: ask for no browser by name.
         options._caps.pop("browserName", None)
         options._caps.pop("version", None)
@@ -60,7 +65,8 @@ class Program:
         RemoteConnection.set_timeout(120)
         self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
         self.driver.implicitly_wait(0)
-        self.shots = 0
+        # Shared by every run of one journey, so its pictures keep their order across restarts.
+        self.shot_counter = shots if shots is not None else [0]
 
     def _wait_for_port(self):
         deadline = time.monotonic() + 20
@@ -111,31 +117,109 @@ class Program:
             self.screenshot("timeout")
             raise AssertionError(f"{text!r} never showed; the page shows:\n{self.body_text()}")
 
-    def click_text(self, text, selector="button"):
-        """Clicks the first visible element of the selector whose text contains the given text."""
-        found = self.js(
+    def element(self, selector, text=None, timeout=10):
+        """The first visible element of the selector (whose text contains the text, if given)."""
+        script = (
             "const [sel, text] = arguments;"
             "for (const el of document.querySelectorAll(sel)) {"
-            "  if (el.innerText.includes(text) && el.offsetParent !== null) { el.click(); return true; }"
+            "  const shown = el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';"
+            "  if (shown && (text === null || el.innerText.includes(text))) return el;"
             "}"
-            "return false;",
-            selector,
-            text,
+            "return null;"
         )
-        if not found:
+        try:
+            return self.wait(lambda: self.js(script, selector, text), timeout)
+        except TimeoutException:
             self.screenshot("missing")
             raise AssertionError(f"no {selector} with {text!r}; the page shows:\n{self.body_text()}")
 
+    def click(self, selector, text=None, timeout=10):
+        """Clicks like a user: the driver scrolls the element into view and sends real input."""
+        element = self.element(selector, text, timeout)
+        self.js("arguments[0].scrollIntoView({block: 'center'})", element)
+        element.click()
+        return element
+
+    def click_text(self, text, selector="button", timeout=10):
+        return self.click(selector, text, timeout)
+
+    def setting_switch(self, title):
+        """The switch of the setting row with the given title."""
+        return self.js(
+            "for (const row of document.querySelectorAll('.setting-row')) {"
+            "  const t = row.querySelector('.setting-row-title');"
+            "  if (t && t.innerText.trim() === arguments[0] && row.getClientRects().length) return row.querySelector('[role=switch]');"
+            "}"
+            "return null;",
+            title,
+        )
+
+    def set_switch(self, title, on):
+        switch = self.setting_switch(title)
+        if switch is None:
+            raise AssertionError(f"no setting {title!r}; the page shows:\n{self.body_text()}")
+        if (switch.get_attribute("aria-checked") == "true") != on:
+            self.js("arguments[0].scrollIntoView({block: 'center'})", switch)
+            switch.click()
+            self.wait(lambda: (self.setting_switch(title).get_attribute("aria-checked") == "true") == on, 5)
+
     def screenshot(self, name):
-        """Keeps a picture of the whole X screen (the program's windows as a user sees them)."""
-        self.shots += 1
-        path = self.artifacts / f"{self.shots:02d}-{name}.png"
+        """Keeps a picture of the whole X screen as a user sees it.
+
+        The program's windows have a 32-bit visual and Xvfb runs no compositor, so a capture of
+        the root alone shows them black: each viewable window is captured by itself and laid
+        over the root at its place.
+        """
+        self.shot_counter[0] += 1
+        path = self.artifacts / f"{self.shot_counter[0]:02d}-{name}.png"
+        layers = []
+        for window in viewable_windows():
+            layer = self.artifacts / f".layer-{window['id']}.png"
+            if subprocess.run(["import", "-window", str(window["id"]), str(layer)], stderr=subprocess.DEVNULL).returncode == 0:
+                layers.append((layer, window))
         subprocess.run(["import", "-window", "root", str(path)], check=False, stderr=subprocess.DEVNULL)
+        if layers:
+            composite = ["convert", str(path)]
+            for layer, window in layers:
+                composite += [str(layer), "-geometry", f"+{window['x']}+{window['y']}", "-composite"]
+            subprocess.run(composite + [str(path)], check=False, stderr=subprocess.DEVNULL)
+            for layer, _ in layers:
+                layer.unlink(missing_ok=True)
         return path
 
 
 def xdotool(*args):
     return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
+
+
+def viewable_windows():
+    """The mapped top-level client windows of the program, bottom to top, with their places."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    frames = [line.split()[0] for line in tree.splitlines() if line.strip().startswith("0x")]
+    windows = []
+    for frame in frames:
+        info = subprocess.run(["xwininfo", "-id", frame], capture_output=True, text=True).stdout
+        if "IsViewable" not in info:
+            continue
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        width, height = int(values["Width"]), int(values["Height"])
+        if width < 20 or height < 20 or (width, height) == root_size():
+            continue
+        windows.append({
+            "id": int(frame, 16),
+            "x": int(values["Absolute upper-left X"]),
+            "y": int(values["Absolute upper-left Y"]),
+        })
+    return windows
+
+
+def root_size():
+    info = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
+    values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+    return int(values["Width"]), int(values["Height"])
 
 
 def window_geometry(name):
@@ -164,9 +248,58 @@ class Journey(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.home, True)
         self.artifacts = ARTIFACTS / self.id().split(".")[-1]
         shutil.rmtree(self.artifacts, ignore_errors=True)
+        self.shots = [0]
 
     def start(self, env_extra=None):
-        program = Program(self.home, self.artifacts, env_extra)
+        program = Program(self.home, self.artifacts, env_extra, self.shots)
         self.addCleanup(program.quit)
         program.wait(lambda: program.js("return !!window.vimlo && document.readyState === 'complete'"), 30)
         return program
+
+
+def main_window():
+    """The geometry of the program's visible main window (its client area, physical pixels)."""
+    ids = xdotool("search", "--onlyvisible", "--name", "^Vimlo$").split()
+    if not ids:
+        raise AssertionError("the main window is not on the screen")
+    out = xdotool("getwindowgeometry", "--shell", ids[0])
+    values = dict(line.split("=", 1) for line in out.split())
+    return {k: int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+
+
+def screen_point(program, element, fx=0.5, fy=0.5):
+    """The screen point at the given fractions of an element's box (the page runs at ratio 1)."""
+    box = program.js("const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", element)
+    window = main_window()
+    return round(window["X"] + box[0] + box[2] * fx), round(window["Y"] + box[1] + box[3] * fy)
+
+
+def drag(start, end, steps=12):
+    """A real pointer drag on the X server: press, a few moves, release."""
+    xdotool("mousemove", *start, "mousedown", "1")
+    for i in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * i // steps
+        y = start[1] + (end[1] - start[1]) * i // steps
+        xdotool("mousemove", x, y)
+        time.sleep(0.02)
+    xdotool("mouseup", "1")
+
+
+class Tone:
+    """A sine tone played into the test sink, so system sound has something to record."""
+
+    def __init__(self, seconds=60):
+        sink = os.environ.get("VIMLO_TEST_SINK", "")
+        self.process = subprocess.Popen(
+            ["ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", f"sine=frequency=440:duration={seconds}",
+             "-f", "pulse", *(["-device", sink] if sink else []), "vimlo-e2e-tone"],
+            stdin=subprocess.DEVNULL,
+        )
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()

@@ -1,4 +1,5 @@
 #include "platform/x11/x11_display.h"
+#include "platform/primary_monitor.h"
 
 #include "platform/x11/window_text.h"
 #include "platform/x11/xcb_connection.h"
@@ -86,6 +87,7 @@ std::vector<std::optional<MonitorRecord>> X11Display::monitors()
             .primary = monitor.primary != 0,
         });
     }
+    mark_origin_monitor_primary_if_none(result);
     return result;
 }
 
