@@ -1,5 +1,6 @@
 """The journeys of a user through the real program, driven in its own web view."""
 
+import subprocess
 import time
 import unittest
 from pathlib import Path
@@ -9,27 +10,31 @@ from vimlo_e2e import Journey, Tone, drag, ffprobe, main_window, screen_point, w
 CONTROL_BAR = {"X": 1920 - 328, "Y": 1080 - 88, "WIDTH": 300, "HEIGHT": 60}
 
 
-def record_with_hud(test, program, active_seconds=(2.0, 2.0)):
-    """Records through the record button and the control bar: stretches of active time with a
-    pause between them, then stop. Answers the path the editor opened."""
-    program.click_text("녹화 시작")
+def record_with_hud(program, active_seconds=(2.0, 2.0)):
+    """Once the record button was pressed, records through the control bar: stretches of active
+    time with a pause between them, then stop. Answers the active time as the user saw it: from
+    the bar's showing to the pause, and from each resume to the next pause or the stop."""
     program.wait(lambda: program.js("return !!document.querySelector('.hud-stop')"), 15, "the control bar never showed")
+    stretch_start = time.monotonic()
     program.wait(lambda: main_window() == CONTROL_BAR, 10, f"the control bar is not at the bottom-right: {main_window()}")
     program.screenshot("control-bar")
+    active = 0.0
     for index, seconds in enumerate(active_seconds):
         if index > 0:
             program.click("button[aria-label='재개']")
+            stretch_start = time.monotonic()
         time.sleep(seconds)
         if index + 1 < len(active_seconds):
             program.click("button[aria-label='일시정지']")
+            active += time.monotonic() - stretch_start
             program.element("button[aria-label='재개']")
             program.screenshot("paused")
-            time.sleep(1.5)
+            # Long enough that a pause that still recorded would show in the file's length.
+            time.sleep(4)
     program.click(".hud-stop")
+    active += time.monotonic() - stretch_start
     program.wait(lambda: program.js("return !!document.querySelector('[data-screen=EditorScreen] video')"), 60, "the editor never opened")
-    source = program.js("return document.querySelector('[data-screen=EditorScreen] video').src")
-    path = program.js("return window.__vimloLastPath || null")
-    return source, path
+    return active
 
 
 class FirstStart(Journey):
@@ -73,20 +78,17 @@ class RecordFullscreen(Journey):
         program.click_text("녹화 시작")
         program.element(".countdown-overlay", timeout=3)
         program.screenshot("countdown")
-        source, _ = record_with_hud(self, program)
+        active = record_with_hud(program)
         self.assertGreater(time.monotonic() - started, 3)
         program.wait(lambda: main_window()["WIDTH"] >= 880, 10, "the main window never came back")
         program.screenshot("editor")
 
-        played = program.driver.execute_async_script(
-            "const done = arguments[arguments.length - 1];"
-            "const v = document.querySelector('[data-screen=EditorScreen] video');"
-            "v.muted = true;"
-            "v.play().then(() => setTimeout(() => done([v.currentTime, v.duration, v.videoWidth]), 1500), e => done(String(e)));"
-        )
-        self.assertIsInstance(played, list, played)
-        self.assertGreater(played[0], 0.3)
-        self.assertEqual(played[2], 1920)
+        # The preview plays from the page's own play button.
+        program.wait(lambda: program.js("return document.querySelector('[data-screen=EditorScreen] video').readyState") >= 2, 20, "the preview never loaded")
+        self.assertEqual(program.js("return document.querySelector('[data-screen=EditorScreen] video').videoWidth"), 1920)
+        program.click(".editor-play")
+        program.wait(lambda: program.js("return document.querySelector('[data-screen=EditorScreen] video').currentTime") > 0.3, 10, "the preview does not play")
+        program.screenshot("editor-playing")
 
         recordings = list((self.home / "Videos" / "Vimlo").glob("*.mp4"))
         self.assertEqual(len(recordings), 1, recordings)
@@ -95,9 +97,14 @@ class RecordFullscreen(Journey):
         self.assertEqual(kinds, ["audio", "video"])
         video = next(s for s in info["streams"] if s["codec_type"] == "video")
         self.assertEqual((video["codec_name"], video["width"], video["height"]), ("h264", 1920, 1080))
-        # Two stretches of 2 s; the countdown and the pause are not in the file.
-        self.assertAlmostEqual(float(info["format"]["duration"]), 4.0, delta=1.2)
-        self.assertTrue(recordings[0].with_suffix(".cursor.json").exists() or any(recordings[0].parent.glob("*.cursor.json")))
+        # The countdown and the pause are not in the file. Each stretch's capture starts a
+        # moment after the bar shows it running (the window's settle time and the grabber's
+        # start, longer on a loaded machine), so the file may be up to about 1.4 s per stretch
+        # shorter than what the user saw, and never longer.
+        length = float(info["format"]["duration"])
+        self.assertLess(length, active + 0.5)
+        self.assertGreater(length, active - 2 * 1.4)
+        self.assertTrue(Path(f"{recordings[0]}.cursor.json").exists())
 
 
 class RegionRecording(Journey):
@@ -117,9 +124,14 @@ class RegionRecording(Journey):
         program.click_text("이 영역 녹화")
         program.wait(lambda: program.js("return !!document.querySelector('.hud-stop')"), 15, "the control bar never showed")
         frame = window_geometry("Vimlo Region")
-        program.screenshot("recording-with-outline")
-        # The outline window covers the monitor and draws the box around the region.
+        shot = program.screenshot("recording-with-outline")
+        # The outline window covers the monitor and draws the box just outside the region
+        # (401, 301, 600 by 400), so the outline itself is not recorded.
         self.assertEqual((frame["WIDTH"], frame["HEIGHT"]), (1920, 1080))
+        for outside in ((398, 500), (1003, 500), (700, 298), (700, 703)):
+            self.assertGreater(sum(pixel(shot, *outside)), 200, f"no outline at {outside}")
+        for inside in ((402, 500), (700, 302), (700, 500)):
+            self.assertEqual(pixel(shot, *inside), (0, 0, 0), f"the outline covers the region at {inside}")
         time.sleep(2)
         program.click(".hud-stop")
         program.wait(lambda: program.js("return !!document.querySelector('[data-screen=EditorScreen] video')"), 60, "the editor never opened")
@@ -127,6 +139,108 @@ class RegionRecording(Journey):
         self.assertEqual(len(recordings), 1, recordings)
         video = next(s for s in ffprobe(recordings[0])["streams"] if s["codec_type"] == "video")
         self.assertEqual((video["width"], video["height"]), (600, 400))
+
+
+PROGRESS_WATCH = """
+window.__progressSeen = [];
+new MutationObserver(() => {
+  for (const bar of document.querySelectorAll('[role=progressbar]')) {
+    const value = Number(bar.getAttribute('aria-valuenow'));
+    const seen = window.__progressSeen;
+    if (seen[seen.length - 1] !== value) seen.push(value);
+  }
+}).observe(document.body, {subtree: true, childList: true, attributes: true, attributeFilter: ['aria-valuenow']});
+"""
+
+
+def duration(info):
+    return float(info["format"]["duration"])
+
+
+class EditorExport(Journey):
+    def test_trim_effects_gif_and_webm_with_progress(self):
+        program = self.start()
+        program.wait_text("녹화 시작")
+        program.click("[role=radio]", "끔")
+        program.click_text("녹화 시작")
+        program.wait(lambda: program.js("return !!document.querySelector('.hud-stop')"), 15, "the control bar never showed")
+        program.wait(lambda: main_window() == CONTROL_BAR, 10, f"the control bar is not at the bottom-right: {main_window()}")
+        # Moves and clicks on the desktop give the cursor track and the click rings something.
+        for x, y in ((300, 300), (900, 500), (1400, 300), (700, 800), (1000, 200), (500, 600)):
+            xdotool_moves_and_clicks(x, y)
+            time.sleep(0.8)
+        program.click(".hud-stop")
+        program.wait(lambda: program.js("const v = document.querySelector('[data-screen=EditorScreen] video'); return !!v && v.duration > 0"), 60, "the editor never loaded the recording")
+        recording = next((self.home / "Videos" / "Vimlo").glob("*.mp4"))
+        length = duration(ffprobe(recording))
+
+        # Trim a quarter off the start by dragging the start handle over the timeline.
+        handle = program.element(".trim-handle[data-handle=start]")
+        timeline = program.element(".editor-timeline")
+        drag(screen_point(program, handle), screen_point(program, timeline, 0.25, 0.5))
+        start_percent = program.js("return parseFloat(document.querySelector('.trim-handle[data-handle=start]').style.left)")
+        self.assertAlmostEqual(start_percent, 25, delta=3)
+
+        program.set_switch("자동 줌", True)
+        program.click(".background-tile[title=aurora]")
+        padding = program.js("for (const s of document.querySelectorAll('.slider')) if (s.innerText.includes('여백')) return s.querySelector('input'); return null")
+        xdotool_click(*screen_point(program, padding, 0.5, 0.5))
+        program.wait(lambda: program.js("for (const s of document.querySelectorAll('.slider')) if (s.innerText.includes('여백')) return Number(s.querySelector('input').value); return 0") > 0, 5, "the padding did not change")
+        program.screenshot("editor-effects")
+
+        exported = {}
+        for label, fmt, suffix in (("GIF", "GIF", ".gif"), ("WebM", "WEBM", ".webm")):
+            program.js(PROGRESS_WATCH)
+            program.click_text(label, "button")
+            program.wait(lambda: program.js("return !!document.querySelector('[role=progressbar]')"), 10, "no progress bar")
+            # The window keeps painting while the back end exports: catch the bar part-way.
+            program.wait(
+                lambda: f"{fmt} 저장됨" in program.body_text()
+                or 0 < program.js("const b = document.querySelector('[role=progressbar]'); return b ? Number(b.getAttribute('aria-valuenow')) : 0") < 100,
+                300,
+            )
+            program.screenshot(f"exporting-{suffix[1:]}")
+            program.wait(lambda: f"{fmt} 저장됨" in program.body_text(), 300, f"the {fmt} export never finished")
+            program.screenshot(f"exported-{suffix[1:]}")
+            seen = program.js("return window.__progressSeen")
+            self.assertTrue(any(0 < value < 100 for value in seen), f"the bar never moved between 0 and 100: {seen}")
+            self.assertEqual(program.js("return document.querySelector('.editor-result-chip').dataset.ok"), "true")
+            program.element(".editor-result button")
+            exported[suffix] = next((self.home / "Videos" / "Vimlo").glob(f"*{suffix}"))
+
+        kept = length * 0.75
+        gif = ffprobe(exported[".gif"])
+        self.assertEqual(gif["streams"][0]["codec_name"], "gif")
+        self.assertAlmostEqual(duration(gif), kept, delta=0.6)
+        webm = ffprobe(exported[".webm"])
+        codecs = {s["codec_type"]: s["codec_name"] for s in webm["streams"]}
+        self.assertEqual(codecs["video"], "vp9")
+        self.assertAlmostEqual(duration(webm), kept, delta=0.6)
+
+        # The padding shows the aurora gradient around the video: its top-left corner is an
+        # indigo, not the black of a recording of the bare X screen.
+        frame = self.artifacts / "webm-frame.png"
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-ss", "1", "-i", str(exported[".webm"]), "-frames:v", "1", str(frame)], check=True)
+        r, g, b = pixel(frame, 4, 4)
+        self.assertGreater(b, 150, (r, g, b))
+        self.assertGreater(b, r, (r, g, b))
+
+
+def xdotool_moves_and_clicks(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def xdotool_click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def pixel(png, x, y):
+    """The 8-bit red, green and blue of one pixel of a picture."""
+    out = subprocess.run(
+        ["convert", str(png), "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
+        capture_output=True, text=True, check=True,
+    ).stdout
+    return tuple(int(v) for v in out.split(","))
 
 
 if __name__ == "__main__":

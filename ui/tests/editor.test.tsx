@@ -8,6 +8,7 @@ import {
   dragTrimStart,
   exportOutPath,
   exportScale,
+  previewPadding,
   resolutionAvailable,
   activeKeys,
   type Resolution,
@@ -91,6 +92,15 @@ describe('effects preview', () => {
   });
   it('draws no ring without a capture size', () => {
     expect(clickRingPlacement(1, 1, { left: 0, top: 0, width: 9, height: 9 }, { left: 0, top: 0, width: 9, height: 9 }, { w: 0, h: 0 })).toBeNull();
+  });
+  it.each([
+    // padding, area, css padding: the inner box keeps the area's shape like the export's frame
+    [10, 800, 450, '45px 80px'],
+    [30, 800, 450, '135px 240px'],
+    [0, 800, 450, '0px 0px'],
+    [100, 800, 450, '202.5px 360px'],
+  ])('pads %i %% of each side of a %i by %i area', (padding, w, h, css) => {
+    expect(previewPadding(padding, w, h)).toBe(css);
   });
   it('shows only the last four captions of one window', () => {
     const keys = [3, 3.1, 3.2, 3.3, 3.4].map((t, i) => ({ t, label: `K${i}` }));

@@ -23,6 +23,7 @@ import {
   dragTrimStart,
   exportOutPath,
   previewBackground,
+  previewPadding,
   resolutionAvailable,
   type ExportFormat,
   type Resolution,
@@ -64,14 +65,15 @@ export function EditorScreen() {
   const [hover, setHover] = useState<{ percent: number; seconds: number } | null>(null);
   const [videoSize, setVideoSize] = useState({ w: lastResult?.width ?? 0, h: lastResult?.height ?? 0 });
 
-  // The preview's padding is a share of its width, so the width is followed as it changes.
-  const [areaWidth, setAreaWidth] = useState(0);
+  // The preview's padding is a share of each side, so the size is followed as it changes.
+  const [areaSize, setAreaSize] = useState({ w: 0, h: 0 });
   useEffect(() => {
     const area = areaRef.current;
     if (!area) return;
-    setAreaWidth(area.clientWidth);
+    const measure = () => setAreaSize({ w: area.clientWidth, h: area.clientHeight });
+    measure();
     if (typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => setAreaWidth(area.clientWidth));
+    const observer = new ResizeObserver(measure);
     observer.observe(area);
     return () => observer.disconnect();
   }, []);
@@ -280,7 +282,7 @@ export function EditorScreen() {
           <div
             ref={areaRef}
             className="editor-preview"
-            style={{ background: previewBackground(settings.background), padding: `${(settings.padding * 1.5 * areaWidth) / 100}px` }}
+            style={{ background: previewBackground(settings.background), padding: previewPadding(settings.padding, areaSize.w, areaSize.h) }}
           >
             {host && path ? (
               <video

@@ -110,6 +110,14 @@ export function previewBackground(background: { kind: string; value: string }): 
   return 'transparent';
 }
 
+// The export takes the padding from each side in proportion to that side (at most 45 %), so the
+// video keeps its shape; the preview does the same over the area it has. A share of the width on
+// every side would flatten the video and, from about 20 % on, leave no video at all.
+export function previewPadding(padding: number, areaWidth: number, areaHeight: number): string {
+  const share = Math.min(Math.max(padding, 0), 45) / 100;
+  return `${share * areaHeight}px ${share * areaWidth}px`;
+}
+
 // What the preview shows at `time`: the clicks whose ring is still growing, the last four captions.
 export const clickRingSeconds = 0.45;
 export const keyCaptionSeconds = 1.3;
