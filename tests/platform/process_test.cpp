@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <variant>
 
 namespace vimlo::platform {
@@ -90,6 +95,46 @@ TEST(Process, AChildThatIgnoresItsInputIsKilledAfterTheDeadline)
     auto status = child.wait();
     ASSERT_TRUE(status.is_ok());
     EXPECT_TRUE(status.value().signalled);
+}
+
+// A capture must not outlive the program that started it, however the program ends.
+TEST(Process, AChildEndsWhenTheProcessThatStartedItIsKilled)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t const starter = ::fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        ::close(fds[0]);
+        auto result = Command("sleep").arg("300").spawn();
+        pid_t const child = std::holds_alternative<ChildProcess>(result) ? std::get<ChildProcess>(result).pid() : -1;
+        [[maybe_unused]] auto const written = ::write(fds[1], &child, sizeof child);
+        ::pause(); // until killed, as a crashed program would be
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    pid_t child = -1;
+    ASSERT_EQ(::read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(fds[0]);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::kill(starter, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+
+    // The orphan is collected by whoever adopts it; it is gone once a signal cannot reach it
+    // or it shows as a zombie.
+    auto const gone = [child] {
+        if (::kill(child, 0) != 0)
+            return true;
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        return state == "Z";
+    };
+    for (int i = 0; i < 100 && !gone(); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(gone()) << "sleep " << child << " outlived the process that started it";
+    ::kill(child, SIGKILL);
 }
 
 TEST(Process, WritingToAChildThatHasEndedIsAnErrorNotTheEndOfThisProcess)

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -202,47 +202,18 @@ Command& Command::set_stderr(Stdio stdio)
 
 namespace {
 
-class FileActions {
-public:
-    FileActions() { posix_spawn_file_actions_init(&m_actions); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&m_actions); }
-    FileActions(FileActions const&) = delete;
-    FileActions& operator=(FileActions const&) = delete;
-    posix_spawn_file_actions_t* get() { return &m_actions; }
-
-private:
-    posix_spawn_file_actions_t m_actions;
-};
-
-class SpawnAttributes {
-public:
-    SpawnAttributes()
-    {
-        posix_spawnattr_init(&m_attributes);
-        // The child starts with no signal blocked and SIGPIPE at its default, whatever
-        // this process has set for itself.
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&m_attributes, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&m_attributes, &defaults);
-        posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
-    SpawnAttributes(SpawnAttributes const&) = delete;
-    SpawnAttributes& operator=(SpawnAttributes const&) = delete;
-    posix_spawnattr_t* get() { return &m_attributes; }
-
-private:
-    posix_spawnattr_t m_attributes;
+// What the child does with one of its standard streams between fork and exec.
+struct ChildStream {
+    int target { -1 };
+    int source { -1 };    // a descriptor to put in place, or -1 for /dev/null
+    bool reads { false }; // how /dev/null is opened
 };
 
 // Connects one standard stream of the child; answers the parent's end of a pipe.
-std::optional<int> connect(FileActions& actions, std::vector<FileDescriptor>& keep, FileDescriptor& parent_end,
+std::optional<int> connect(ChildStream& plan, std::vector<FileDescriptor>& keep, FileDescriptor& parent_end,
     FileDescriptor&& file, bool is_pipe, bool child_reads, int target)
 {
+    plan = ChildStream { .target = target, .source = -1, .reads = child_reads };
     if (is_pipe) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -250,27 +221,69 @@ std::optional<int> connect(FileActions& actions, std::vector<FileDescriptor>& ke
         FileDescriptor read_end(fds[0]);
         FileDescriptor write_end(fds[1]);
         FileDescriptor& child_end = child_reads ? read_end : write_end;
-        posix_spawn_file_actions_adddup2(actions.get(), child_end.fd(), target);
+        plan.source = child_end.fd();
         parent_end = child_reads ? std::move(write_end) : std::move(read_end);
         keep.push_back(std::move(child_end));
         return std::nullopt;
     }
     if (file.is_open()) {
-        posix_spawn_file_actions_adddup2(actions.get(), file.fd(), target);
+        plan.source = file.fd();
         keep.push_back(std::move(file));
-        return std::nullopt;
     }
-    posix_spawn_file_actions_addopen(actions.get(), target, "/dev/null", child_reads ? O_RDONLY : O_WRONLY, 0);
     return std::nullopt;
+}
+
+[[noreturn]] void report_and_exit(int report, int error)
+{
+    [[maybe_unused]] auto const written = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Runs in the forked child, so it makes only async-signal-safe calls. A failure is written to
+// the report pipe as an errno and the child ends; a successful exec closes the pipe unwritten.
+[[noreturn]] void exec_child(pid_t parent, ChildStream const (&streams)[3], char const* program, char* const* argv, int report)
+{
+    auto const fail = [report](int error) { report_and_exit(report, error); };
+    // A child outlives nothing it was started for: when this process ends, however it ends
+    // (a crash, SIGKILL), a capture left running would record into a dead session forever.
+    // SIGTERM lets ffmpeg close its file properly.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+        fail(errno);
+    if (::getppid() != parent)
+        ::_exit(127); // the parent died before the request was in place
+    for (auto const& stream : streams) {
+        int fd = stream.source;
+        if (fd < 0) {
+            fd = ::open("/dev/null", stream.reads ? O_RDONLY : O_WRONLY);
+            if (fd < 0)
+                fail(errno);
+        }
+        if (fd == stream.target) {
+            int const flags = ::fcntl(fd, F_GETFD);
+            if (flags < 0 || ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) != 0)
+                fail(errno);
+        } else if (::dup2(fd, stream.target) < 0) {
+            fail(errno);
+        }
+    }
+    // The child starts with no signal blocked and SIGPIPE at its default, whatever this
+    // process has set for itself.
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // execvp searches the path only for a name without a slash, as the shell does.
+    ::execvp(program, argv);
+    report_and_exit(report, errno);
 }
 
 } // namespace
 
 std::variant<ChildProcess, SpawnError> Command::spawn()
 {
-    FileActions actions;
     std::vector<FileDescriptor> child_ends; // closed here once the child holds its copies
     FileDescriptor in, out, err;
+    ChildStream plans[3];
     struct Stream {
         Stdio& stdio;
         FileDescriptor& parent_end;
@@ -282,8 +295,9 @@ std::variant<ChildProcess, SpawnError> Command::spawn()
         { m_stdout, out, false, STDOUT_FILENO },
         { m_stderr, err, false, STDERR_FILENO },
     };
-    for (auto& stream : streams) {
-        auto const error = connect(actions, child_ends, stream.parent_end, std::move(stream.stdio.m_file),
+    for (std::size_t i = 0; i < std::size(streams); ++i) {
+        auto& stream = streams[i];
+        auto const error = connect(plans[i], child_ends, stream.parent_end, std::move(stream.stdio.m_file),
             stream.stdio.m_kind == Stdio::Kind::Pipe, stream.child_reads, stream.target);
         stream.stdio = Stdio::null();
         if (error)
@@ -297,12 +311,31 @@ std::variant<ChildProcess, SpawnError> Command::spawn()
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    SpawnAttributes attributes;
-    pid_t pid = -1;
-    // posix_spawnp searches the path only for a name without a slash, as the shell does.
-    int const status = posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
-    if (status != 0)
-        return SpawnError { status };
+    int report_fds[2];
+    if (::pipe2(report_fds, O_CLOEXEC) != 0)
+        return SpawnError { errno };
+    FileDescriptor report_read(report_fds[0]);
+    FileDescriptor report_write(report_fds[1]);
+
+    pid_t const parent = ::getpid();
+    pid_t const pid = ::fork();
+    if (pid < 0)
+        return SpawnError { errno };
+    if (pid == 0)
+        exec_child(parent, plans, program.c_str(), argv.data(), report_write.fd());
+
+    report_write.close();
+    int child_error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report_read.fd(), &child_error, sizeof child_error);
+    } while (got < 0 && errno == EINTR);
+    if (got == sizeof child_error) {
+        // The child never ran the program; collect it so it leaves no zombie.
+        int ignored = 0;
+        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) { }
+        return SpawnError { child_error };
+    }
     return ChildProcess(pid, std::move(in), std::move(out), std::move(err));
 }
 
