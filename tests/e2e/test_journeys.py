@@ -16,7 +16,7 @@ def record_with_hud(program, active_seconds=(2.0, 2.0)):
     the bar's showing to the pause, and from each resume to the next pause or the stop."""
     program.wait(lambda: program.js("return !!document.querySelector('.hud-stop')"), 15, "the control bar never showed")
     stretch_start = time.monotonic()
-    program.wait(lambda: main_window() == CONTROL_BAR, 10, f"the control bar is not at the bottom-right: {main_window()}")
+    program.wait(lambda: main_window() == CONTROL_BAR, 10, lambda: f"the control bar is not at the bottom-right: {main_window()}")
     program.screenshot("control-bar")
     active = 0.0
     for index, seconds in enumerate(active_seconds):
@@ -78,7 +78,8 @@ class RecordFullscreen(Journey):
         program.click_text("녹화 시작")
         program.element(".countdown-overlay", timeout=3)
         program.screenshot("countdown")
-        active = record_with_hud(program)
+        # Stretches long enough that losing one could not pass for the grabber's start-up.
+        active = record_with_hud(program, (4.0, 4.0))
         self.assertGreater(time.monotonic() - started, 3)
         program.wait(lambda: main_window()["WIDTH"] >= 880, 10, "the main window never came back")
         program.screenshot("editor")
@@ -99,11 +100,11 @@ class RecordFullscreen(Journey):
         self.assertEqual((video["codec_name"], video["width"], video["height"]), ("h264", 1920, 1080))
         # The countdown and the pause are not in the file. Each stretch's capture starts a
         # moment after the bar shows it running (the window's settle time and the grabber's
-        # start, longer on a loaded machine), so the file may be up to about 1.4 s per stretch
-        # shorter than what the user saw, and never longer.
+        # start: about 1 s, up to 1.6 s on a loaded machine), so the file may be up to 1.8 s per
+        # stretch shorter than what the user saw, and never longer.
         length = float(info["format"]["duration"])
         self.assertLess(length, active + 0.5)
-        self.assertGreater(length, active - 2 * 1.4)
+        self.assertGreater(length, active - 2 * 1.8)
         self.assertTrue(Path(f"{recordings[0]}.cursor.json").exists())
 
 
@@ -115,7 +116,7 @@ class RegionRecording(Journey):
         program.click_text("영역")
         program.click_text("영역 선택 후 녹화")
         program.element(".region-overlay", timeout=15)
-        program.wait(lambda: main_window() == {"X": 0, "Y": 0, "WIDTH": 1920, "HEIGHT": 1080}, 10, f"the overlay does not cover the monitor: {main_window()}")
+        program.wait(lambda: main_window() == {"X": 0, "Y": 0, "WIDTH": 1920, "HEIGHT": 1080}, 10, lambda: f"the overlay does not cover the monitor: {main_window()}")
         still = program.wait(lambda: program.js("const img = document.querySelector('img.region-still'); return img && img.naturalWidth ? [img.src, img.naturalWidth] : null"), 10)
         self.assertIsNotNone(still)
         self.assertEqual(still[1], 1920)
@@ -164,7 +165,7 @@ class EditorExport(Journey):
         program.click("[role=radio]", "끔")
         program.click_text("녹화 시작")
         program.wait(lambda: program.js("return !!document.querySelector('.hud-stop')"), 15, "the control bar never showed")
-        program.wait(lambda: main_window() == CONTROL_BAR, 10, f"the control bar is not at the bottom-right: {main_window()}")
+        program.wait(lambda: main_window() == CONTROL_BAR, 10, lambda: f"the control bar is not at the bottom-right: {main_window()}")
         # Moves and clicks on the desktop give the cursor track and the click rings something.
         for x, y in ((300, 300), (900, 500), (1400, 300), (700, 800), (1000, 200), (500, 600)):
             xdotool_moves_and_clicks(x, y)

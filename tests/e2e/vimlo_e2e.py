@@ -93,7 +93,12 @@ class Program:
     # --- page helpers -------------------------------------------------------------------
 
     def wait(self, predicate, timeout=20, message=""):
-        return WebDriverWait(self.driver, timeout, poll_frequency=0.1).until(lambda d: predicate(), message)
+        """Polls until the predicate holds; a callable message is built after the timeout."""
+        try:
+            return WebDriverWait(self.driver, timeout, poll_frequency=0.1).until(lambda d: predicate())
+        except TimeoutException:
+            self.screenshot("timeout")
+            raise AssertionError(message() if callable(message) else message or "timed out") from None
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -111,11 +116,7 @@ class Program:
         return self.js("return document.body ? document.body.innerText : ''")
 
     def wait_text(self, text, timeout=20):
-        try:
-            self.wait(lambda: text in self.body_text(), timeout)
-        except TimeoutException:
-            self.screenshot("timeout")
-            raise AssertionError(f"{text!r} never showed; the page shows:\n{self.body_text()}")
+        self.wait(lambda: text in self.body_text(), timeout, lambda: f"{text!r} never showed; the page shows:\n{self.body_text()}")
 
     def element(self, selector, text=None, timeout=10):
         """The first visible element of the selector (whose text contains the text, if given)."""
@@ -127,11 +128,7 @@ class Program:
             "}"
             "return null;"
         )
-        try:
-            return self.wait(lambda: self.js(script, selector, text), timeout)
-        except TimeoutException:
-            self.screenshot("missing")
-            raise AssertionError(f"no {selector} with {text!r}; the page shows:\n{self.body_text()}")
+        return self.wait(lambda: self.js(script, selector, text), timeout, lambda: f"no {selector} with {text!r}; the page shows:\n{self.body_text()}")
 
     def click(self, selector, text=None, timeout=10):
         """Clicks like a user: the driver scrolls the element into view and sends real input."""
