@@ -57,6 +57,9 @@ class FirstStart(Journey):
         self.assertNotIn(theme, (None, "indigo"))
         self.assertEqual(program.js("return document.documentElement.dataset.theme || null"), theme)
         program.screenshot("english-other-theme")
+        program.click("button[aria-label='Home']")
+        program.wait_text("Primary monitor")
+        program.screenshot("home-english-other-theme")
         program.quit()
 
         again = self.start()
@@ -125,7 +128,14 @@ class RegionRecording(Journey):
         program.click_text("이 영역 녹화")
         program.wait(lambda: program.js("return !!document.querySelector('.hud-stop')"), 15, "the control bar never showed")
         frame = window_geometry("Vimlo Region")
+        # The outline window paints a moment after it is shown.
+        deadline = time.monotonic() + 10
         shot = program.screenshot("recording-with-outline")
+        while sum(pixel(shot, 398, 500)) <= 200 and time.monotonic() < deadline:
+            time.sleep(0.3)
+            shot.unlink()
+            program.shot_counter[0] -= 1
+            shot = program.screenshot("recording-with-outline")
         # The outline window covers the monitor and draws the box just outside the region
         # (401, 301, 600 by 400), so the outline itself is not recorded.
         self.assertEqual((frame["WIDTH"], frame["HEIGHT"]), (1920, 1080))

@@ -8,6 +8,7 @@ moments go to test-artifacts/e2e/<journey>/.
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -23,6 +24,34 @@ from selenium.webdriver.support.ui import WebDriverWait
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("VIMLO_BUILD_DIR", ROOT / "build"))
 ARTIFACTS = ROOT / "test-artifacts" / "e2e"
+
+
+def children_of(pid):
+    """The processes whose parent is pid."""
+    out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout
+    return [int(line) for line in out.split()]
+
+
+def end_process(pid, grace=10):
+    """Asks a process to end, then forces it; a process that is already gone is fine."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+        deadline = time.monotonic() + grace
+        while time.monotonic() < deadline:
+            os.kill(pid, 0)
+            if is_zombie(pid):
+                return
+            time.sleep(0.1)
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def is_zombie(pid):
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] == "Z"
+    except (OSError, IndexError):
+        return True
 
 
 def free_port():
@@ -78,17 +107,23 @@ class Program:
         raise RuntimeError("WebKitWebDriver did not listen")
 
     def quit(self):
-        try:
-            self.driver.quit()
-        except Exception:
-            pass
-        self.driver_process.terminate()
-        try:
-            self.driver_process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.driver_process.kill()
-            self.driver_process.wait()
-        self.log.close()
+        """Ends the session, the driver and the program, whatever state a failed step left."""
+        if self.driver_process.poll() is None:
+            programs = children_of(self.driver_process.pid)
+            try:
+                self.driver.quit()
+            except Exception:
+                pass
+            self.driver_process.terminate()
+            try:
+                self.driver_process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.driver_process.kill()
+                self.driver_process.wait()
+            for pid in programs:
+                end_process(pid)
+        if not self.log.closed:
+            self.log.close()
 
     # --- page helpers -------------------------------------------------------------------
 
