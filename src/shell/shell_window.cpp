@@ -92,6 +92,8 @@ gboolean ShellWindow::handle_configure(GtkWidget*, GdkEventConfigure* event, gpo
     if (event->width != self->m_last_width || event->height != self->m_last_height) {
         self->m_last_width = event->width;
         self->m_last_height = event->height;
+        if (self->m_resizable && self->m_min_size)
+            self->apply_size_hints(); // the minimum may now catch up with the new size
         if (self->m_resized_handler)
             self->m_resized_handler();
     }
@@ -143,6 +145,11 @@ void ShellWindow::start_dragging()
 // GTK's own non-resizable mode is never used: it pins the window to its default size and
 // ignores later resizes, which left the control bar at the full 880 by 600 window. Equal
 // minimum and maximum hints say the same to the window manager and follow every resize.
+// The minimum is never above the window's size of the moment (the one asked for, and the one
+// last configured): a window made resizable again keeps its size until the program sizes it,
+// and the minimum catches up as the window manager carries out the resize. A minimum above the
+// current size makes the window manager grow the window to it on its own, and that resize
+// could come after the restore from the control bar, leaving the main window at 720 by 520.
 void ShellWindow::apply_size_hints()
 {
     if (!m_window)
@@ -154,8 +161,12 @@ void ShellWindow::apply_size_hints()
         geometry.min_height = geometry.max_height = m_requested_height;
         mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
     } else if (m_min_size) {
-        geometry.min_width = to_gtk_units(m_min_size->width);
-        geometry.min_height = to_gtk_units(m_min_size->height);
+        geometry.min_width = std::min(to_gtk_units(m_min_size->width), m_requested_width);
+        geometry.min_height = std::min(to_gtk_units(m_min_size->height), m_requested_height);
+        if (m_last_width > 0 && m_last_height > 0) {
+            geometry.min_width = std::min(geometry.min_width, m_last_width);
+            geometry.min_height = std::min(geometry.min_height, m_last_height);
+        }
         mask = GDK_HINT_MIN_SIZE;
     }
     gtk_window_set_geometry_hints(m_window, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
