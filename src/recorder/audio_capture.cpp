@@ -18,6 +18,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto tick = std::chrono::milliseconds(8);
+// A PulseAudio monitor delivers continuously but late: tens of milliseconds normally, several
+// hundred on a loaded machine. Only a silence longer than this is filled while the stream runs,
+// so late sound is written where it belongs instead of after a hole of made-up silence. The
+// end of each stretch (a pause, the stop) is filled whole, which keeps sound and picture in step.
+constexpr auto late_delivery_allowance = std::chrono::milliseconds(600);
 constexpr std::size_t write_buffer_bytes = 8 * 1024;
 
 struct FileClose {
@@ -137,29 +142,49 @@ void capture_audio_to_wav(AudioCaptureShared& shared, platform::Audio& audio, pl
         return fail();
     }
 
+    // Silence for the time the source delivered nothing up to `until`, at most one second a call.
+    auto fill_silence_until = [&](Clock::duration until) {
+        auto target = frames_at(std::chrono::duration<double>(until).count(), format.sample_rate_hz);
+        if (target > writer.frames_written())
+            writer.write_frames(nullptr, std::min<std::uint64_t>(target - writer.frames_written(), format.sample_rate_hz));
+        shared.bytes_written.store(writer.bytes_written(), std::memory_order_relaxed);
+    };
+
     Clock::duration active_time {};
     auto last_tick = Clock::now();
+    bool was_paused = false;
     while (shared.running.load(std::memory_order_relaxed)) {
         auto now = Clock::now();
         bool paused = shared.paused.load(std::memory_order_relaxed);
         if (!paused)
             active_time += std::max(now - last_tick, Clock::duration::zero());
 
-        if (!drain_packets(*stream, writer, paused)) {
+        if (!drain_packets(*stream, writer, paused && was_paused)) {
             writer.abandon();
             return fail();
         }
 
-        if (!paused) {
-            // Silence for the time the source delivered nothing, at most one second a tick.
-            auto target = frames_at(std::chrono::duration<double>(active_time).count(), format.sample_rate_hz);
-            if (target > writer.frames_written())
-                writer.write_frames(nullptr, std::min<std::uint64_t>(target - writer.frames_written(), format.sample_rate_hz));
-            shared.bytes_written.store(writer.bytes_written(), std::memory_order_relaxed);
-        }
+        if (!paused)
+            fill_silence_until(active_time - late_delivery_allowance);
+        else if (!was_paused)
+            fill_silence_until(active_time); // once, as the pause begins (a second or more a call)
 
+        was_paused = paused;
         last_tick = now;
         std::this_thread::sleep_for(tick);
+    }
+    // What the source still holds of the last stretch (none when nothing was active).
+    if (!drain_packets(*stream, writer, was_paused || active_time == Clock::duration::zero())) {
+        writer.abandon();
+        return fail();
+    }
+    shared.bytes_written.store(writer.bytes_written(), std::memory_order_relaxed);
+    // The whole of the last stretch, however long its silence.
+    while (frames_at(std::chrono::duration<double>(active_time).count(), format.sample_rate_hz) > writer.frames_written()) {
+        auto const before = writer.frames_written();
+        fill_silence_until(active_time);
+        if (writer.frames_written() == before)
+            break; // the file is full
     }
     stream->stop();
     writer.finish();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -183,6 +185,32 @@ TEST(AudioWithFaults, APacketCallFailingMidwayDeletesTheFile)
     std::this_thread::sleep_for(50ms); // the next ticks meet the failure
     EXPECT_EQ(stop_audio_capture(std::move(*capture)), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "mic.wav"));
+}
+
+// A busy sound server hands out its sound late and in bursts. That sound belongs where it was
+// played: no made-up silence between the bursts, and the file as long as the active time.
+TEST(AudioWithFaults, LateSoundIsWrittenWhereItBelongsWithoutHolesOfSilence)
+{
+    TempDir folder;
+    platform::FakeAudio audio;
+    audio.late_bursts = 250ms;
+    auto started = std::chrono::steady_clock::now();
+    auto capture = start_audio_capture(audio, AudioDirection::Loopback, folder.path() / "system.wav");
+    ASSERT_TRUE(capture);
+    std::this_thread::sleep_for(2s);
+    auto path = stop_audio_capture(std::move(*capture));
+    double active = seconds_since(started);
+    ASSERT_TRUE(path);
+
+    auto wav = file_bytes(*path);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_NEAR(wav_seconds(wav, 384000), active, 0.1);
+    // Up to two bursts at the end were never handed out and are silence; before them, sound only.
+    std::size_t const sounding = std::size_t((active - 0.6) * 384000) / 8 * 8;
+    ASSERT_LT(44 + sounding, wav.size());
+    auto const first_silence = std::find(wav.begin() + 44, wav.begin() + 44 + sounding, std::uint8_t { 0 });
+    EXPECT_EQ(first_silence, wav.begin() + 44 + sounding)
+        << "silence at " << double(first_silence - wav.begin() - 44) / 384000 << " s of " << active << " s";
 }
 
 TEST(AudioWithFaults, NoDeviceGivesNoCapture)

@@ -20,6 +20,8 @@ public:
         m_packet_due = !m_packet_due;
         if (!m_packet_due)
             return std::optional<AudioPacket> {};
+        if (m_audio.late_bursts.count() > 0)
+            return late_burst();
         if (m_audio.packets_delivered >= m_audio.packets_before_failure)
             return AppError::message("the device went away");
         ++m_audio.packets_delivered;
@@ -30,7 +32,27 @@ public:
     void stop() override { }
 
 private:
+    std::optional<AudioPacket> late_burst()
+    {
+        auto const burst = m_audio.late_bursts;
+        auto const elapsed = std::chrono::steady_clock::now() - m_started;
+        auto const bursts_out = elapsed / burst - 1; // the last whole burst is not handed out yet
+        if (bursts_out <= 0)
+            return std::nullopt;
+        std::uint64_t const available = std::uint64_t(bursts_out) * std::uint64_t(burst.count()) * m_audio.format.sample_rate_hz / 1000;
+        if (available <= m_frames_out)
+            return std::nullopt;
+        auto const frames = static_cast<std::uint32_t>(available - m_frames_out);
+        m_frames_out = available;
+        m_burst.assign(std::size_t(frames) * m_audio.format.block_align_bytes, std::byte { 0x11 });
+        ++m_audio.packets_delivered;
+        return AudioPacket { m_burst.data(), frames };
+    }
+
     FakeAudio& m_audio;
+    std::chrono::steady_clock::time_point m_started { std::chrono::steady_clock::now() };
+    std::uint64_t m_frames_out { 0 };
+    std::vector<std::byte> m_burst;
     std::vector<std::byte> m_data;
     bool m_packet_due { false };
 };

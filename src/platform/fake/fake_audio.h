@@ -3,6 +3,7 @@
 #include "platform/audio.h"
 
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <vector>
 
@@ -18,6 +19,9 @@ public:
     // 0x11) and "nothing waits"; after this many packets, packet calls fail.
     std::uint32_t frames_per_packet { 480 };
     std::uint32_t packets_before_failure { std::numeric_limits<std::uint32_t>::max() };
+    // When set, the stream plays in real time instead, but like a busy sound server hands its
+    // sound out in bursts of this length, each one burst late.
+    std::chrono::milliseconds late_bursts { 0 };
 
     // How many packets the streams have handed out so far.
     std::atomic<std::uint32_t> packets_delivered { 0 };
