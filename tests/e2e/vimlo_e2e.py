@@ -169,8 +169,29 @@ class Program:
         """Clicks like a user: the driver scrolls the element into view and sends real input."""
         element = self.element(selector, text, timeout)
         self.js("arguments[0].scrollIntoView({block: 'center'})", element)
+        self.wait_still(element)
         element.click()
         return element
+
+    def wait_still(self, element, timeout=5):
+        """Waits until the element and the window stop moving: the driver clicks at a place it
+        computed a moment before, and a window being resized (the editor's size back to the
+        home screen's) moves a title-bar button away from under that place."""
+        place = "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height, innerWidth, innerHeight];"
+        last = [None]
+
+        def settled():
+            try:
+                window = tuple(main_window().values())
+            except AssertionError:
+                window = None
+            now = (tuple(self.js(place, element)), window)
+            still, last[0] = now == last[0], now
+            if not still:
+                time.sleep(0.15)
+            return still
+
+        self.wait(settled, timeout, "the element never stopped moving")
 
     def click_text(self, text, selector="button", timeout=10):
         return self.click(selector, text, timeout)
