@@ -112,19 +112,8 @@ TEST_F(Recording, FullscreenWithSoundLeavesThePauseOut)
     EXPECT_TRUE(made.path.filename().string().starts_with("vimlo-"));
     EXPECT_EQ(made.size_bytes, fs::file_size(made.path));
 
-    auto const probed = test::probe_media(made.path);
-    auto const video = stream_of(probed, "video");
-    auto const audio = stream_of(probed, "audio");
-    ASSERT_TRUE(video.is_object()) << probed.dump();
-    EXPECT_EQ(video["codec_name"], "h264");
-    EXPECT_EQ(video["width"], 1920);
-    EXPECT_EQ(video["height"], 1080);
-    ASSERT_TRUE(audio.is_object()) << probed.dump();
-    EXPECT_EQ(audio["codec_name"], "aac");
-    // The recorded seconds without the paused one. A busy machine grabs fewer frames than
-    // asked for, so the video can come out shorter than the active time, never longer.
-    EXPECT_LT(test::duration_of(probed), made.duration_ms / 1000.0 + 0.5);
-    EXPECT_GT(test::duration_of(probed), 0.0);
+    // The recorded seconds without the paused one.
+    test::expect_full_screen_recording_with_sound(made.path, made.duration_ms / 1000.0);
 
     auto const cursor = nlohmann::json::parse(std::ifstream(made.path.string() + ".cursor.json"));
     EXPECT_EQ(cursor["w"], 1920);

@@ -108,19 +108,8 @@ TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
     EXPECT_EQ(recording.parent_path(), output());
     EXPECT_TRUE(recording.filename().string().starts_with("vimlo-"));
     EXPECT_EQ(info["sizeBytes"].get<std::uint64_t>(), fs::file_size(recording));
-    auto const probed = test::probe_media(recording);
-    auto const video = stream_of(probed, "video");
-    auto const audio = stream_of(probed, "audio");
-    ASSERT_TRUE(video.is_object()) << probed.dump();
-    EXPECT_EQ(video["codec_name"], "h264");
-    EXPECT_EQ(video["width"], 1920);
-    EXPECT_EQ(video["height"], 1080);
-    ASSERT_TRUE(audio.is_object()) << probed.dump();
-    EXPECT_EQ(audio["codec_name"], "aac");
-    // The recorded seconds without the paused one; a busy machine grabs fewer frames than
-    // asked for, so the video can come out shorter than the active time, never longer.
-    EXPECT_LT(test::duration_of(probed), duration_ms / 1000.0 + 0.5);
-    EXPECT_GT(test::duration_of(probed), 0.0);
+    // The recorded seconds without the paused one.
+    test::expect_full_screen_recording_with_sound(recording, duration_ms / 1000.0);
 
     EXPECT_TRUE(fs::exists(recording.string() + ".cursor.json"));
     auto const cursor = nlohmann::json::parse(std::ifstream(recording.string() + ".cursor.json"));
