@@ -2,6 +2,7 @@
 
 #include "export/export_commands.h"
 #include "export/export_paths.h"
+#include "export/export_target.h"
 #include "export/number_text.h"
 #include "export/studio_graph.h"
 #include "export/studio_render.h"
@@ -10,6 +11,7 @@
 #include "ffmpeg/locate.h"
 #include "ffmpeg/probes.h"
 #include "ffmpeg/run.h"
+#include "lib/frame_rate.h"
 #include "lib/utf8.h"
 #include "library/library_commands.h"
 
@@ -99,7 +101,7 @@ MediaInfo media_info_of(fs::path const& output)
 
 } // namespace
 
-bool read_nocursor_flag(fs::path const& input) { return side_file_nocursor(cursor_data(input.string())); }
+bool read_nocursor_flag(fs::path const& input) { return side_file_nocursor(read_cursor_side_file(input.string())); }
 
 bool render_needed(fs::path const& input, ExportOptions const& options)
 {
@@ -145,6 +147,10 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
     fs::path const input = input_text;
     fs::path const output = out_text;
     emit_export_progress(app, 0);
+    if (auto refused = refuse_export_target(out_text))
+        return *refused;
+    if (auto refused = refuse_frame_rate(options.fps))
+        return *refused;
     if (!metadata_readable(input))
         return AppError::message("원본 파일을 찾을 수 없습니다.");
     {

@@ -80,7 +80,7 @@ Result<void> render_studio_mp4(fs::path const& recording, ExportOptions const& o
     auto const size = probe_video_size(recording);
     facts.width = size.width;
     facts.height = size.height;
-    facts.side_file = cursor_data(recording.string());
+    facts.side_file = read_cursor_side_file(recording.string());
 
     TemporaryImages images;
     if (options.show_clicks && !take_clicks(facts.side_file, options.trim_start, options.trim_end).empty()) {

@@ -1,5 +1,7 @@
 #include "lib/command_arguments.h"
 
+#include "lib/json_depth.h"
+
 #include <fmt/format.h>
 
 namespace vimlo {
@@ -26,6 +28,9 @@ PayloadMember find_payload_member(Invocation const& call, std::string_view key)
     auto const it = payload.find(key);
     if (it == payload.end())
         return {};
+    // Checked before anything copies the value, which would recurse once per level.
+    if (nests_deeper_than(*it, json_depth_limit))
+        return { nullptr, fmt::format("recursion limit exceeded: the value nests deeper than {} levels", json_depth_limit) };
     return { &*it, std::nullopt };
 }
 

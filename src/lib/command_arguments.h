@@ -31,7 +31,8 @@ struct ArgumentInfo {
 // Where an argument's value is found in a payload.
 struct PayloadMember {
     nlohmann::json const* value { nullptr }; // null when the key is absent or the payload is no object
-    std::optional<std::string> bytes_reason; // set when the payload is raw bytes
+    std::optional<std::string> refusal;      // set when no value can be read: a raw byte payload, or a
+                                             // value nested deeper than json_depth_limit
 };
 [[nodiscard]] PayloadMember find_payload_member(Invocation const&, std::string_view key);
 
@@ -73,8 +74,8 @@ std::optional<typename ArgumentSlot::Value> read_argument(Invocation const& call
         return std::optional<typename ArgumentSlot::Value>();
     };
     PayloadMember const member = find_payload_member(call, slot.key);
-    if (member.bytes_reason)
-        return fail(*member.bytes_reason);
+    if (member.refusal)
+        return fail(*member.refusal);
     if (!member.value) {
         if constexpr (ArgumentSlot::optional)
             return typename ArgumentSlot::Value {};

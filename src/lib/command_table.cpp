@@ -57,7 +57,7 @@ std::vector<CommandEntry> make_table()
         command("set_output_dir", args(Text { "path" }),
             [](Call call, std::string path) { return set_output_dir(app_of(call), path); }),
         command("save_settings", args(AnyValue { "settings" }),
-            [](Call, nlohmann::json settings) { save_settings(std::move(settings)); }),
+            [](Call, nlohmann::json settings) { return save_settings(std::move(settings)); }),
         command("load_settings", no_args, [](Call) { return load_settings(); }),
 
         command("get_hotkeys", no_args, [](Call) { return get_hotkeys(); }),

@@ -33,6 +33,12 @@ using Responder = std::function<void(bool success, nlohmann::ordered_json value)
 // "Command {name} not found" itself.
 bool invoke_handler(Invocation const&, Responder const&);
 
+// The one gate of the command boundary: runs a command body and answers the call exactly
+// once. An exception that escapes the body becomes a failure answer (the I/O error for a
+// system error, else "처리 중 오류가 발생했습니다: {what}"), unless the body had answered
+// already; nothing escapes to the caller, so the process and a running recording go on.
+void run_guarded(Invocation const&, Responder const&, std::function<void(Invocation const&, Responder const&)> const& body) noexcept;
+
 // The shell's answer to a name the dispatcher does not know.
 std::string command_not_found_text(std::string const& name);
 

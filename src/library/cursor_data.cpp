@@ -1,22 +1,25 @@
 #include "library/library_commands.h"
 
-#include <fstream>
-#include <iterator>
+#include "lib/json_depth.h"
+#include "lib/utf8.h"
+#include "library/recording_path.h"
+#include "platform/posix/file_io.h"
 
 namespace vimlo {
 
-nlohmann::json cursor_data(std::string const& path)
+nlohmann::json read_cursor_side_file(std::string const& recording)
 {
-    std::ifstream file(path + ".cursor.json", std::ios::binary);
-    if (!file)
+    auto text = platform::read_whole_file(recording + ".cursor.json");
+    if (text.is_error() || !is_valid_utf8(text.value()))
         return nullptr;
-    std::string const text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
-    if (file.bad())
-        return nullptr;
-    auto value = nlohmann::json::parse(text, nullptr, /* allow_exceptions */ false);
-    if (value.is_discarded())
-        return nullptr;
-    return value;
+    return parse_json_document(text.value()).value_or(nullptr);
+}
+
+Result<nlohmann::json> cursor_data(std::string const& path)
+{
+    if (auto refused = refuse_unless_recording(path))
+        return *refused;
+    return read_cursor_side_file(path);
 }
 
 } // namespace vimlo

@@ -1,5 +1,6 @@
 #include "library/library_commands.h"
 
+#include "library/recording_path.h"
 #include "platform/desktop.h"
 
 #include <array>
@@ -21,6 +22,8 @@ bool metadata_readable(std::filesystem::path const& path)
 
 Result<void> delete_recording(std::string const& path)
 {
+    if (auto refused = refuse_unless_recording(path))
+        return *refused;
     if (metadata_readable(path)) {
         if (auto failure = move_to_trash(path))
             return AppError::message(fmt::format("삭제 실패: {}", *failure));
@@ -28,7 +31,7 @@ Result<void> delete_recording(std::string const& path)
     static constexpr std::array side_file_suffixes { ".thumb.jpg", ".cursor.json", ".webcam.mp4" };
     for (auto const* suffix : side_file_suffixes) {
         std::filesystem::path const side_file = path + suffix;
-        if (metadata_readable(side_file))
+        if (is_regular_file(side_file))
             (void)move_to_trash(side_file); // a side file left behind is no reason to fail the delete
     }
     return {};

@@ -16,8 +16,12 @@ namespace vimlo {
 // The recordings of the output folder, newest first; never an error.
 [[nodiscard]] nlohmann::ordered_json list_recordings();
 
+// recording_thumb, delete_recording and cursor_data act only on an absolute path with a
+// recording's name (".mp4" in any case) that is a regular file or not there at all; any
+// other path is refused with the Message "녹화 파일이 아닙니다: {path}" (recording_path.h).
+
 // The thumbnail's path, made once from the first frame; null when it cannot be had.
-[[nodiscard]] nlohmann::json recording_thumb(std::string const& path);
+[[nodiscard]] Result<nlohmann::json> recording_thumb(std::string const& path);
 
 // Takes a screenshot of the monitor with this id (none: the primary); answers the image's path.
 [[nodiscard]] Result<std::string> take_screenshot(std::optional<std::string> const& monitor_id);
@@ -26,7 +30,11 @@ namespace vimlo {
 [[nodiscard]] Result<void> delete_recording(std::string const& path);
 
 // The cursor side file's JSON value, or null.
-[[nodiscard]] nlohmann::json cursor_data(std::string const& path);
+[[nodiscard]] Result<nlohmann::json> cursor_data(std::string const& path);
+
+// The cursor side file "{recording}.cursor.json" of any recording, or null when it is
+// missing, not UTF-8, not JSON or nested too deep.
+[[nodiscard]] nlohmann::json read_cursor_side_file(std::string const& recording);
 
 // Shows the recording in the file manager; never an error.
 void reveal_in_folder(std::string const& path);

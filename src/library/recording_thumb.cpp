@@ -3,6 +3,7 @@
 #include "ffmpeg/locate.h"
 #include "ffmpeg/run.h"
 #include "lib/utf8.h"
+#include "library/recording_path.h"
 
 #include <mutex>
 
@@ -26,27 +27,29 @@ bool has_content(std::filesystem::path const& path)
 
 } // namespace
 
-nlohmann::json recording_thumb(std::string const& path)
+Result<nlohmann::json> recording_thumb(std::string const& path)
 {
+    if (auto refused = refuse_unless_recording(path))
+        return *refused;
     std::error_code error;
     (void)std::filesystem::status(path, error);
     if (error)
-        return nullptr;
+        return nlohmann::json(nullptr);
     std::filesystem::path const thumb = path + ".thumb.jpg";
     if (has_content(thumb))
-        return path_text(thumb);
+        return nlohmann::json(path_text(thumb));
 
     std::lock_guard lock(thumbnail_lock());
     if (has_content(thumb))
-        return path_text(thumb);
+        return nlohmann::json(path_text(thumb));
     auto command = ffmpeg_command();
     if (command.is_error())
-        return nullptr;
+        return nlohmann::json(nullptr);
     command.value().args({ "-y", "-hide_banner", "-loglevel", "error", "-i", path, "-frames:v", "1", "-vf",
         "scale=480:-2:flags=bilinear", "-q:v", "4", thumb.string() });
     if (run_ffmpeg(command.release_value()).is_error())
-        return nullptr;
-    return path_text(thumb);
+        return nlohmann::json(nullptr);
+    return nlohmann::json(path_text(thumb));
 }
 
 } // namespace vimlo

@@ -1,5 +1,6 @@
 #include "recorder/recording_commands.h"
 
+#include "lib/frame_rate.h"
 #include "lib/utf8.h"
 #include "settings/folders.h"
 
@@ -32,6 +33,8 @@ SessionSettings session_settings(RecordingSettings const& settings)
 
 Result<void> start_recording(RecordingSettings const& settings, Recorder& recorder)
 {
+    if (auto refused = refuse_frame_rate(settings.fps))
+        return *refused;
     return recorder.start(session_settings(settings), resolve_output_dir());
 }
 

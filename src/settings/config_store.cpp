@@ -1,67 +1,97 @@
 #include "settings/config_store.h"
 
+#include "lib/json_depth.h"
 #include "lib/json_text.h"
+#include "lib/stamped_path.h"
 #include "lib/utf8.h"
+#include "platform/posix/file_io.h"
 #include "settings/folders.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace vimlo {
 
 namespace {
 
-nlohmann::json load_config(std::filesystem::path const& file)
+namespace fs = std::filesystem;
+
+struct LoadedConfig {
+    nlohmann::json value = nlohmann::json::object();
+    bool unreadable_file { false }; // a file is there whose content must not be lost
+};
+
+bool is_file(fs::path const& path)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return nlohmann::json::object();
-    std::string const text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    if (in.bad() || !is_valid_utf8(text))
-        return nlohmann::json::object();
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+// The store wraps every value it holds in one object, so its file nests one level more
+// than the values that commands may hand in.
+constexpr std::size_t config_depth_limit = json_depth_limit + 1;
+
+LoadedConfig load_config(fs::path const& file)
+{
+    auto text = platform::read_whole_file(file);
+    if (text.is_error())
+        return { .unreadable_file = is_file(file) }; // none, a folder, or a file that cannot be read
+    std::string const& bytes = text.value();
+    if (bytes.empty())
+        return {}; // nothing in it to keep
     // The JSON parser would skip a byte-order mark; the file's format has none, so a file
     // that starts with one is not a settings file.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        return nlohmann::json::object();
-    auto value = nlohmann::json::parse(text, nullptr, false);
-    if (value.is_discarded())
-        return nlohmann::json::object();
-    return value;
+    if (!is_valid_utf8(bytes) || bytes.starts_with("\xEF\xBB\xBF"))
+        return { .unreadable_file = true };
+    auto value = nlohmann::json::parse(bytes, nullptr, /* allow_exceptions */ false);
+    if (value.is_discarded() || !value.is_object() || nests_deeper_than(value, config_depth_limit))
+        return { .unreadable_file = true };
+    return { .value = std::move(value) };
 }
 
 } // namespace
 
-ConfigStore::ConfigStore(std::filesystem::path file)
+ConfigStore::ConfigStore(fs::path file)
     : m_file(std::move(file))
-    , m_value(load_config(m_file))
 {
+    auto loaded = load_config(m_file);
+    m_value = std::move(loaded.value);
+    m_move_aside_first = loaded.unreadable_file;
 }
 
 std::optional<nlohmann::json> ConfigStore::get(std::string const& key) const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_value.is_object())
-        return std::nullopt;
     auto const it = m_value.find(key);
     if (it == m_value.end())
         return std::nullopt;
     return *it;
 }
 
-void ConfigStore::set(std::string const& key, nlohmann::json value)
+Result<void> ConfigStore::set(std::string const& key, nlohmann::json value)
 {
     std::lock_guard lock(m_mutex);
-    if (m_value.is_object())
-        m_value[key] = std::move(value);
-    std::error_code ignored;
-    std::filesystem::create_directories(m_file.parent_path(), ignored);
-    std::ofstream out(m_file, std::ios::binary | std::ios::trunc);
-    out << config_file_text(m_value);
+    m_value[key] = std::move(value);
+    std::error_code ignored; // a folder that cannot be made shows as the write's own error
+    fs::create_directories(m_file.parent_path(), ignored);
+    if (m_move_aside_first) {
+        // Only a file that is still there is kept; one removed meanwhile is simply replaced.
+        if (is_file(m_file)) {
+            std::error_code error;
+            fs::rename(m_file, config_set_aside_path(m_file), error);
+            if (error)
+                return AppError::io(error.value()); // never written over
+        }
+        m_move_aside_first = false;
+    }
+    return platform::replace_file_atomically(m_file, config_file_text(m_value));
 }
 
 std::string config_file_text(nlohmann::json const& value)
 {
     return write_json(value, JsonLayout::Pretty);
+}
+
+fs::path config_set_aside_path(fs::path const& file)
+{
+    return unused_stamped_path(file.parent_path(), file.filename().string() + ".broken-", local_time_stamp(), "");
 }
 
 ConfigStore& config_store()
@@ -75,9 +105,9 @@ std::optional<nlohmann::json> config_get(std::string const& key)
     return config_store().get(key);
 }
 
-void config_set(std::string const& key, nlohmann::json value)
+Result<void> config_set(std::string const& key, nlohmann::json value)
 {
-    config_store().set(key, std::move(value));
+    return config_store().set(key, std::move(value));
 }
 
 } // namespace vimlo

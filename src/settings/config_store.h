@@ -1,8 +1,10 @@
 #pragma once
 
-// The settings that outlive the process: one JSON value (normally an object with
-// `output_dir`, `settings` and `hotkeys`), loaded once and written back whole, pretty-printed,
-// on every change.
+// The settings that outlive the process: one JSON object (`output_dir`, `settings`,
+// `hotkeys` and whatever else the file holds), loaded once and written back whole,
+// pretty-printed, on every change.
+
+#include "lib/result.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,32 +17,40 @@ namespace vimlo {
 
 class ConfigStore {
 public:
-    // Loads the file now: a missing, unreadable, non-UTF-8 or invalid file (a byte-order mark
-    // counts as invalid) gives an empty object; valid JSON of another type is kept as it is.
+    // Loads the file now. A missing file gives an empty object. So does a file that holds
+    // no settings object (unreadable, not UTF-8, a byte-order mark, not JSON, nested too
+    // deep, or JSON of another type); that file is moved aside, not overwritten, by the
+    // first change. Loading itself never touches the file.
     explicit ConfigStore(std::filesystem::path file);
     ConfigStore(ConfigStore const&) = delete;
     ConfigStore& operator=(ConfigStore const&) = delete;
 
-    // A copy of the value under `key`; none when absent or when the store is not an object.
+    // A copy of the value under `key`; none when absent.
     [[nodiscard]] std::optional<nlohmann::json> get(std::string const& key) const;
 
-    // Sets `key` (when the store is an object) and rewrites the file. Failures to create the
-    // folder or write the file are ignored: the change holds in memory.
-    void set(std::string const& key, nlohmann::json value);
+    // Sets `key` and replaces the file atomically. The change holds in memory either way;
+    // the answer says whether it reached the file (the I/O error when it did not, for
+    // example a folder where the file should be).
+    Result<void> set(std::string const& key, nlohmann::json value);
 
 private:
     std::filesystem::path m_file;
-    mutable std::mutex m_mutex; // guards m_value and the file's writes
+    mutable std::mutex m_mutex; // guards the members below and the file's writes
     nlohmann::json m_value;
+    bool m_move_aside_first { false }; // the file on disk holds something unreadable to keep
 };
 
 // The store's file text: pretty, keys in byte order at every depth, UTF-8 unescaped, no
 // final line break.
 [[nodiscard]] std::string config_file_text(nlohmann::json const&);
 
+// Where an unreadable settings file is kept: "config.json.broken-<local time stamp>" beside
+// it ("-2", "-3", … after the stamp when that name is taken).
+[[nodiscard]] std::filesystem::path config_set_aside_path(std::filesystem::path const& file);
+
 // The process-wide store at config_path(), loaded on first use.
 [[nodiscard]] ConfigStore& config_store();
 [[nodiscard]] std::optional<nlohmann::json> config_get(std::string const& key);
-void config_set(std::string const& key, nlohmann::json value);
+Result<void> config_set(std::string const& key, nlohmann::json value);
 
 } // namespace vimlo

@@ -21,13 +21,15 @@ Result<void> set_output_dir(AppHandle& app, std::string const& path)
     if (error)
         return AppError::io(error.value());
     (void)app.allow_directory(path, true); // a folder the scope refuses still becomes the output folder
-    config_set("output_dir", path);
+    // The folder is in use from now on whether or not the file keeps it; the page shows the
+    // chosen folder only after this answers success.
+    (void)config_set("output_dir", path);
     return {};
 }
 
-void save_settings(nlohmann::json settings)
+Result<void> save_settings(nlohmann::json settings)
 {
-    config_set("settings", std::move(settings));
+    return config_set("settings", std::move(settings));
 }
 
 nlohmann::json load_settings()

@@ -16,8 +16,9 @@ namespace vimlo {
 // changes nothing. Only the creation can fail.
 [[nodiscard]] Result<void> set_output_dir(AppHandle&, std::string const& path);
 
-// Stores the page's settings value as it comes, null included.
-void save_settings(nlohmann::json settings);
+// Stores the page's settings value as it comes, null included; the I/O error when the file
+// cannot keep it (the value still holds for this run).
+[[nodiscard]] Result<void> save_settings(nlohmann::json settings);
 
 // The stored settings value, or null.
 [[nodiscard]] nlohmann::json load_settings();

@@ -501,12 +501,16 @@ void ShellApp::handle_message(ShellWindow& window, JSCValue* value, WebKitScript
     settle(reply, context, false, fmt::format("unknown message kind {}", kind));
 }
 
-void ShellApp::handle_invoke(ShellWindow& window, nlohmann::json const& message, WebKitScriptMessageReply* reply, JSCContext* context)
+void ShellApp::handle_invoke(ShellWindow& window, nlohmann::json& message, WebKitScriptMessageReply* reply, JSCContext* context)
 {
     if (!message.contains("cmd") || !message["cmd"].is_string())
         return settle(reply, context, false, "malformed message");
     std::string const name = message["cmd"];
-    nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json::object();
+    // Moved, never copied: a copy recurses once per level, and the dispatcher is what
+    // refuses a value nested too deep.
+    nlohmann::json args = nlohmann::json::object();
+    if (auto const it = message.find("args"); it != message.end())
+        args = std::move(*it);
 
     // The page's promise is settled on the main thread once the command has answered; the
     // answer is dropped when the loop has already ended.
@@ -516,8 +520,8 @@ void ShellApp::handle_invoke(ShellWindow& window, nlohmann::json const& message,
             return;
         run_on_main([&] { settle(reply, context, success, std::move(value)); });
     };
-    m_commands->post([this, &window, name, args = std::move(args), responder] {
-        Invocation invocation { name, InvokePayload { args }, &window, this };
+    m_commands->post([this, &window, name, args = std::move(args), responder]() mutable {
+        Invocation invocation { name, InvokePayload { std::move(args) }, &window, this };
         if (!m_invoke || !m_invoke(invocation, responder))
             responder(false, command_not_found_text(name));
     });

@@ -83,7 +83,7 @@ private:
     Result<void> create_web_context();
     Result<void> create_windows();
     void handle_message(ShellWindow&, JSCValue*, WebKitScriptMessageReply*);
-    void handle_invoke(ShellWindow&, nlohmann::json const& message, WebKitScriptMessageReply*, JSCContext*);
+    void handle_invoke(ShellWindow&, nlohmann::json& message, WebKitScriptMessageReply*, JSCContext*); // takes the arguments out of the message
     void handle_window_op(ShellWindow&, std::string const& op, WebKitScriptMessageReply*, JSCContext*);
     void handle_dialog(ShellWindow&, nlohmann::json const& message, WebKitScriptMessageReply*, JSCContext*);
     bool page_is_own_origin(ShellWindow const&) const;

@@ -5,6 +5,7 @@
 #include "window_modes/trunc.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vimlo {
 
@@ -96,7 +97,11 @@ void show_region_frame(AppHandle& app, std::int32_t x, std::int32_t y, std::int3
     WindowOps* frame = region_frame_window(app);
     if (!frame)
         return;
-    ScreenRect const m = monitor_at_point(x + width / 2, y + height / 2);
+    // The centre in 64 bits: the page's numbers may lie anywhere in the 32-bit range.
+    auto const centre = [](std::int32_t start, std::int32_t length) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t { start } + length / 2, INT32_MIN, INT32_MAX));
+    };
+    ScreenRect const m = monitor_at_point(centre(x, width), centre(y, height));
     frame->set_always_on_top(true);
     frame->set_ignore_cursor_events(true);
     frame->set_position({ m.x, m.y });

@@ -60,6 +60,20 @@ TEST_P(DispatcherArguments, AnswersOnceWithTheArgumentErrorOrRuns)
     }
 }
 
+json nested_arrays(std::size_t levels)
+{
+    return json::parse(std::string(levels, '[') + std::string(levels, ']'));
+}
+
+json recording_settings_with_fps(std::uint64_t fps)
+{
+    auto settings = json::parse(R"({"mode":"fullscreen","systemAudio":false,"micEnabled":false,"webcamEnabled":false,"countdown":0,
+        "showClicks":false,"showKeys":false,"autoZoom":false,"smoothCursor":false,"background":{"kind":"none","value":""},
+        "padding":0,"cornerRadius":0,"shadow":false})");
+    settings["fps"] = fps;
+    return settings;
+}
+
 json const minimal_options = json::parse(R"({"format":"mp4","fps":30,"scale":1,"quality":90})");
 
 INSTANTIATE_TEST_SUITE_P(Dispatch, DispatcherArguments, testing::Values(
@@ -105,7 +119,19 @@ INSTANTIATE_TEST_SUITE_P(Dispatch, DispatcherArguments, testing::Values(
         "invalid args `url` for command `open_url`: invalid type: null, expected a string" },
     ArgumentCase { "path_bytes", "delete_recording", bytes,
         "invalid args `path` for command `delete_recording`: command delete_recording expected a value for key path but the IPC call used a bytes payload" },
-    ArgumentCase { "extra_members_ignored", "get_hotkeys", json { { "unknown", 1 } }, "" }),
+    ArgumentCase { "extra_members_ignored", "get_hotkeys", json { { "unknown", 1 } }, "" },
+    // Deeper than any argument the page sends, yet shallow enough for the table to copy.
+    ArgumentCase { "settings_nested_200_deep", "save_settings", json { { "settings", nested_arrays(200) } },
+        "invalid args `settings` for command `save_settings`: recursion limit exceeded: the value nests deeper than 128 levels" },
+    ArgumentCase { "options_nested_200_deep", "export_recording", json { { "input", "/a.mp4" }, { "options", nested_arrays(200) } },
+        "invalid args `options` for command `export_recording`: recursion limit exceeded: the value nests deeper than 128 levels" },
+    ArgumentCase { "deep_member_never_read_is_ignored", "get_hotkeys", json { { "unknown", nested_arrays(200) } }, "" },
+    ArgumentCase { "fps_beyond_i32", "start_recording", json { { "settings", recording_settings_with_fps(2147483648u) } },
+        "프레임 속도는 1에서 240 사이여야 합니다: 2147483648" },
+    ArgumentCase { "fps_zero", "start_recording", json { { "settings", recording_settings_with_fps(0) } },
+        "프레임 속도는 1에서 240 사이여야 합니다: 0" },
+    ArgumentCase { "fps_241", "start_recording", json { { "settings", recording_settings_with_fps(241) } },
+        "프레임 속도는 1에서 240 사이여야 합니다: 241" }),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(Dispatch, UnknownNamesAreLeftToTheShell)

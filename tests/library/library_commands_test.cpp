@@ -109,7 +109,9 @@ TEST_P(CursorData, AnswersTheSideFileAsItIsOrNull)
     if (GetParam().side_file)
         write_file(recording + ".cursor.json", *GetParam().side_file);
 
-    EXPECT_EQ(cursor_data(recording), GetParam().answer);
+    auto const answer = cursor_data(recording);
+    ASSERT_TRUE(answer.is_ok());
+    EXPECT_EQ(answer.value(), GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(SideFiles, CursorData,
@@ -141,7 +143,7 @@ TEST_F(RecordingThumb, IsMadeOnceFromTheFirstFrameAndReused)
 {
     test::make_video(recording(), 1, 640, 360);
 
-    EXPECT_EQ(recording_thumb(recording().string()), thumb());
+    EXPECT_EQ(recording_thumb(recording().string()).value(), thumb());
     auto const probed = test::probe_media(thumb());
     ASSERT_EQ(test::codecs_of(probed, "video"), std::vector<std::string> { "mjpeg" });
     EXPECT_EQ(probed["streams"][0]["width"], 480);
@@ -150,7 +152,7 @@ TEST_F(RecordingThumb, IsMadeOnceFromTheFirstFrameAndReused)
     // Marked with an old time, the thumbnail shows whether a second call makes it again.
     auto const marked = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(thumb(), marked);
-    EXPECT_EQ(recording_thumb(recording().string()), thumb());
+    EXPECT_EQ(recording_thumb(recording().string()).value(), thumb());
     EXPECT_EQ(fs::last_write_time(thumb()), marked);
 }
 
@@ -159,17 +161,17 @@ TEST_F(RecordingThumb, ThatIsEmptyIsMadeAgain)
     test::make_video(recording(), 1);
     write_file(thumb(), "");
 
-    EXPECT_EQ(recording_thumb(recording().string()), thumb());
+    EXPECT_EQ(recording_thumb(recording().string()).value(), thumb());
     EXPECT_GT(fs::file_size(thumb()), 0u);
 }
 
 TEST_F(RecordingThumb, IsNullForAMissingOrBrokenRecording)
 {
-    EXPECT_EQ(recording_thumb(recording().string()), nullptr);
+    EXPECT_EQ(recording_thumb(recording().string()).value(), nullptr);
     EXPECT_FALSE(fs::exists(thumb()));
 
     write_file(recording(), "not a video");
-    EXPECT_EQ(recording_thumb(recording().string()), nullptr);
+    EXPECT_EQ(recording_thumb(recording().string()).value(), nullptr);
 }
 
 } // namespace

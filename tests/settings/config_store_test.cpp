@@ -1,3 +1,4 @@
+#include "lib/json_depth.h"
 #include "settings/config_store.h"
 #include "support/temp_dir.h"
 
@@ -5,6 +6,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <vector>
 
 namespace vimlo {
 namespace {
@@ -30,10 +33,10 @@ TEST(ConfigStore, WritesTheWholeStorePrettyInKeyOrder)
     auto const file = home.path() / ".vimlo" / "config.json";
     ConfigStore store(file);
     EXPECT_FALSE(fs::exists(file.parent_path())); // nothing is written before the first change
-    store.set("settings", json::parse(R"({"zeta":true,"alpha":{"none":[],"list":[1,2.5,"x"],"empty":{}},
+    (void)store.set("settings", json::parse(R"({"zeta":true,"alpha":{"none":[],"list":[1,2.5,"x"],"empty":{}},
         "title":"녹화 \"q\"\n","big":1e21,"small":1.5e-7,"neg":-3,"whole":100.0})"));
-    store.set("output_dir", "  /tmp/out  ");
-    store.set("hotkeys", json::parse(
+    (void)store.set("output_dir", "  /tmp/out  ");
+    (void)store.set("hotkeys", json::parse(
         R"({"toggle-record":"Ctrl+Alt+R","toggle-pause":"Ctrl+Alt+P","screenshot":"Ctrl+Alt+S","region":"Ctrl+Alt+A"})"));
     EXPECT_EQ(read_file(file), read_file(fs::path(VIMLO_SOURCE_DIR) / "tests/settings/fixtures/config.json"));
 }
@@ -42,11 +45,25 @@ struct LoadCase {
     char const* name;
     std::string file; // empty: no file at all
     std::optional<json> settings; // what get("settings") finds
-    // The file after set("settings", 1): the store's value pretty-printed.
+    // The file after set("settings", 1).
     char const* after_change;
+    // Whether that change first moved the old file aside (a file whose content the store
+    // could not take is never written over).
+    bool moved_aside;
 };
 
 class ConfigLoad : public testing::TestWithParam<LoadCase> { };
+
+// The files of the settings folder other than config.json.
+std::vector<fs::path> set_aside_files(fs::path const& folder)
+{
+    std::vector<fs::path> found;
+    for (auto const& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() != "config.json")
+            found.push_back(entry.path());
+    }
+    return found;
+}
 
 TEST_P(ConfigLoad, StartsFromTheFileOrAnEmptyObject)
 {
@@ -59,30 +76,102 @@ TEST_P(ConfigLoad, StartsFromTheFileOrAnEmptyObject)
     if (!GetParam().file.empty()) {
         EXPECT_EQ(read_file(file), GetParam().file); // loading never rewrites
     }
-    store.set("settings", 1);
+    EXPECT_TRUE(store.set("settings", 1).is_ok());
     EXPECT_EQ(read_file(file), GetParam().after_change);
+    auto const aside = set_aside_files(file.parent_path());
+    if (GetParam().moved_aside) {
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(aside[0].filename().string().starts_with("config.json.broken-")) << aside[0];
+        EXPECT_EQ(read_file(aside[0]), GetParam().file);
+    } else {
+        EXPECT_TRUE(aside.empty()) << aside[0];
+    }
+    EXPECT_EQ(ConfigStore(file).get("settings"), json(1)) << "the next start reads what was saved";
 }
 
+std::string const changed = "{\n  \"settings\": 1\n}";
+
 INSTANTIATE_TEST_SUITE_P(Settings, ConfigLoad, testing::Values(
-    LoadCase { "no_file", "", std::nullopt, "{\n  \"settings\": 1\n}" },
+    LoadCase { "no_file", "", std::nullopt, changed.c_str(), false },
     LoadCase { "object_with_unknown_key", R"({"settings":{"a":1},"mine":[true]})", json { { "a", 1 } },
-        "{\n  \"mine\": [\n    true\n  ],\n  \"settings\": 1\n}" },
-    LoadCase { "byte_order_mark", "\xEF\xBB\xBF{\"settings\":2}", std::nullopt, "{\n  \"settings\": 1\n}" },
-    LoadCase { "not_utf8", "{\"settings\":\"\xff\"}", std::nullopt, "{\n  \"settings\": 1\n}" },
-    LoadCase { "invalid_json", "{\"settings\":", std::nullopt, "{\n  \"settings\": 1\n}" },
-    LoadCase { "trailing_text", "{} x", std::nullopt, "{\n  \"settings\": 1\n}" },
-    LoadCase { "blanks_around", "\n {\"settings\":2} \n", json(2), "{\n  \"settings\": 1\n}" },
-    LoadCase { "array_is_kept_and_rewritten", "[1,{\"b\":0,\"a\":0}]", std::nullopt,
-        "[\n  1,\n  {\n    \"a\": 0,\n    \"b\": 0\n  }\n]" },
-    LoadCase { "null_is_kept", "null", std::nullopt, "null" }),
+        "{\n  \"mine\": [\n    true\n  ],\n  \"settings\": 1\n}", false },
+    LoadCase { "byte_order_mark", "\xEF\xBB\xBF{\"settings\":2}", std::nullopt, changed.c_str(), true },
+    LoadCase { "not_utf8", "{\"settings\":\"\xff\"}", std::nullopt, changed.c_str(), true },
+    LoadCase { "invalid_json", "{\"settings\":", std::nullopt, changed.c_str(), true },
+    LoadCase { "truncated", "{\n  \"hotkeys\": {\n    \"region\": \"Ctrl+Al", std::nullopt, changed.c_str(), true },
+    LoadCase { "junk", "\x01\x02 not json at all", std::nullopt, changed.c_str(), true },
+    LoadCase { "trailing_text", "{} x", std::nullopt, changed.c_str(), true },
+    LoadCase { "blanks_around", "\n {\"settings\":2} \n", json(2), changed.c_str(), false },
+    LoadCase { "top_level_array", "[1,{\"b\":0,\"a\":0}]", std::nullopt, changed.c_str(), true },
+    LoadCase { "top_level_string", "\"settings\"", std::nullopt, changed.c_str(), true },
+    LoadCase { "top_level_null", "null", std::nullopt, changed.c_str(), true },
+    LoadCase { "nested_too_deep", "{\"settings\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+        std::nullopt, changed.c_str(), true }),
     [](auto const& info) { return std::string(info.param.name); });
+
+TEST(ConfigStore, KeepsValuesNestedAsDeepAsCommandsMayHandIn)
+{
+    test::TempDir home;
+    auto const file = home.path() / ".vimlo" / "config.json";
+    auto const deepest = json::parse(std::string(json_depth_limit, '[') + std::string(json_depth_limit, ']'));
+    EXPECT_TRUE(ConfigStore(file).set("settings", deepest).is_ok());
+    EXPECT_EQ(ConfigStore(file).get("settings"), deepest);
+    EXPECT_TRUE(set_aside_files(file.parent_path()).empty());
+}
+
+TEST(ConfigStore, ReplacesTheFileWholeAndLeavesNothingElseBehind)
+{
+    test::TempDir home;
+    auto const file = home.path() / ".vimlo" / "config.json";
+    write_file(file, R"({"settings":"old"})");
+    // A second name for the old file shows whether it was rewritten in place (the old
+    // content would be gone) or replaced by a new file that was complete before the switch.
+    fs::create_hard_link(file, home.path() / "old-link");
+    ConfigStore store(file);
+    EXPECT_TRUE(store.set("settings", "new").is_ok());
+    EXPECT_EQ(read_file(file), "{\n  \"settings\": \"new\"\n}");
+    EXPECT_EQ(read_file(home.path() / "old-link"), R"({"settings":"old"})");
+    EXPECT_TRUE(set_aside_files(file.parent_path()).empty());
+}
+
+TEST(ConfigStore, AFolderWhereTheFileShouldBeIsAnIoErrorAndStaysAsItIs)
+{
+    test::TempDir home;
+    auto const file = home.path() / ".vimlo" / "config.json";
+    fs::create_directories(file);
+    write_file(file / "inside", "x");
+    ConfigStore store(file);
+    EXPECT_EQ(store.get("settings"), std::nullopt);
+    auto const result = store.set("settings", 1);
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().text(), "Is a directory (os error 21)");
+    EXPECT_EQ(store.get("settings"), json(1)); // holds for this run
+    EXPECT_EQ(read_file(file / "inside"), "x");
+    EXPECT_EQ(set_aside_files(file.parent_path()).size(), 0u) << "neither moved aside nor a temporary file left";
+}
+
+TEST(ConfigStore, TwoUnreadableFilesInOneSecondAreBothKept)
+{
+    test::TempDir home;
+    auto const file = home.path() / ".vimlo" / "config.json";
+    write_file(file, "first");
+    EXPECT_TRUE(ConfigStore(file).set("settings", 1).is_ok());
+    write_file(file, "second");
+    EXPECT_TRUE(ConfigStore(file).set("settings", 2).is_ok());
+    std::set<std::string> kept;
+    for (auto const& path : set_aside_files(file.parent_path()))
+        kept.insert(read_file(path));
+    EXPECT_EQ(kept, (std::set<std::string> { "first", "second" }));
+}
 
 TEST(ConfigStore, AnUnwritableFolderKeepsTheChangeInMemory)
 {
     test::TempDir home;
     write_file(home.path() / ".vimlo", "a file where the folder should be");
     ConfigStore store(home.path() / ".vimlo" / "config.json");
-    store.set("output_dir", "/x");
+    auto const result = store.set("output_dir", "/x");
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().text(), "Not a directory (os error 20)");
     EXPECT_EQ(store.get("output_dir"), json("/x"));
     EXPECT_EQ(read_file(home.path() / ".vimlo"), "a file where the folder should be");
 }

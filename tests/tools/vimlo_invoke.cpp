@@ -94,18 +94,22 @@ void print_error(std::string const& text)
 
 void run_line(HeadlessApp& app, std::string const& text)
 {
-    auto const request = nlohmann::json::parse(text, nullptr, false);
+    auto request = nlohmann::json::parse(text, nullptr, false);
     if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
         print_error("each line must be a JSON object with a string \"cmd\"");
         return;
     }
     Invocation call;
     call.name = request["cmd"].get<std::string>();
-    auto const args = request.value("args", nlohmann::json::object());
+    // Moved, never copied: a copy recurses once per level, and the dispatcher is what
+    // refuses a value nested too deep.
+    nlohmann::json args = nlohmann::json::object();
+    if (auto const it = request.find("args"); it != request.end())
+        args = std::move(*it);
     if (args.is_string() && args.get<std::string>() == "<bytes>")
         call.payload = std::vector<std::uint8_t> {};
     else
-        call.payload = args;
+        call.payload = std::move(args);
     std::string const label = request.value("window", std::string("main"));
     call.window = app.window(label);
     call.app = &app;

@@ -1,0 +1,23 @@
+#pragma once
+
+// Which output paths an export may write. The page always asks for a new file beside the
+// recording ("{stem}-export.{format}"), so an output that is not absolute, that is a folder
+// or another kind of entry, or that would replace a file other than a video or an image
+// sequence of the export's own kinds is refused before anything is written.
+
+#include "lib/app_error.h"
+
+#include <optional>
+#include <string>
+
+namespace vimlo {
+
+// Whether the name's extension (any case) is one of a video, a GIF or a WebM file.
+[[nodiscard]] bool has_video_extension(std::string const& path);
+
+// None when the export may write `out_path`: an absolute path where nothing is, or where a
+// regular file with a video extension is. Else the Message "내보낼 위치가 올바르지 않습니다: {}"
+// (relative, a folder, a link or a device) or "동영상이나 GIF가 아닌 파일은 덮어쓸 수 없습니다: {}".
+[[nodiscard]] std::optional<AppError> refuse_export_target(std::string const& out_path);
+
+} // namespace vimlo

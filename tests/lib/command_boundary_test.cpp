@@ -1,0 +1,114 @@
+// The one gate of the command boundary: whatever a command body throws becomes one failure
+// answer, and the program (with a recording that runs) goes on.
+#include "lib/dispatcher.h"
+#include "support/invoke_session.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct ThrowCase {
+    char const* name;
+    std::function<void(Invocation const&, Responder const&)> body;
+    std::vector<nlohmann::ordered_json> answers; // {"ok": …} or {"err": …}, in order
+};
+
+class CommandBoundary : public testing::TestWithParam<ThrowCase> { };
+
+TEST_P(CommandBoundary, TurnsWhatABodyThrowsIntoOneFailureAnswer)
+{
+    Invocation const call { "save_settings", json::object(), nullptr, nullptr };
+    std::vector<nlohmann::ordered_json> answers;
+    run_guarded(call, [&](bool success, nlohmann::ordered_json value) {
+        answers.push_back({ { success ? "ok" : "err", std::move(value) } });
+    }, GetParam().body);
+    EXPECT_EQ(answers, GetParam().answers);
+}
+
+nlohmann::ordered_json err(std::string const& text) { return { { "err", text } }; }
+
+INSTANTIATE_TEST_SUITE_P(Bodies, CommandBoundary,
+    testing::Values(
+        ThrowCase { "system_error_is_the_io_error",
+            [](Invocation const&, Responder const&) {
+                throw fs::filesystem_error("write", std::make_error_code(std::errc::no_space_on_device));
+            },
+            { err("No space left on device (os error 28)") } },
+        ThrowCase { "other_exception_says_what",
+            [](Invocation const&, Responder const&) { (void)json::parse("[1]").at(5); },
+            { err("처리 중 오류가 발생했습니다: [json.exception.out_of_range.401] array index 5 is out of range") } },
+        ThrowCase { "not_an_exception",
+            [](Invocation const&, Responder const&) { throw 7; },
+            { err("처리 중 오류가 발생했습니다: 알 수 없는 오류") } },
+        ThrowCase { "answered_before_the_throw_is_answered_once",
+            [](Invocation const&, Responder const& respond) {
+                respond(true, nullptr);
+                throw std::runtime_error("late");
+            },
+            { { { "ok", nullptr } } } },
+        ThrowCase { "a_body_that_answers_twice_is_heard_once",
+            [](Invocation const&, Responder const& respond) {
+                respond(false, "first");
+                respond(true, nullptr);
+            },
+            { err("first") } }),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST(CommandBoundary, AResponderThatThrowsEndsNothing)
+{
+    Invocation const call { "load_settings", json::object(), nullptr, nullptr };
+    int calls = 0;
+    run_guarded(call, [&](bool, nlohmann::ordered_json) {
+        ++calls;
+        throw std::runtime_error("the page is gone");
+    }, [](Invocation const&, Responder const& respond) { respond(true, nullptr); });
+    EXPECT_EQ(calls, 1);
+}
+
+// Commands that once ended the whole program, sent while a recording runs: each is answered,
+// and the recording is stopped and saved as usual.
+TEST(CommandBoundary, ARecordingGoesOnThroughCommandsThatFail)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs X (scripts/with-services)";
+    test::TempDir home;
+    auto const recording = home.path() / "Videos/Vimlo/vimlo-20250101-120000.mp4";
+    fs::create_directories(recording.parent_path());
+    test::make_video(recording, 1);
+    fs::create_directories(recording.string() + ".cursor.json");
+    fs::create_directories(home.path() / ".vimlo/config.json");
+
+    test::InvokeSession invoke(home.path());
+    json const settings = {
+        { "mode", "fullscreen" }, { "systemAudio", false }, { "micEnabled", false }, { "webcamEnabled", false },
+        { "fps", 30 }, { "countdown", 0 }, { "showClicks", false }, { "showKeys", false }, { "autoZoom", false },
+        { "smoothCursor", false }, { "background", { { "kind", "none" }, { "value", "" } } }, { "padding", 0 },
+        { "cornerRadius", 0 }, { "shadow", false },
+    };
+    ASSERT_EQ(invoke.call("start_recording", { { "settings", settings } }), json({ { "ok", nullptr } }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(invoke.call("cursor_data", { { "path", recording.string() } }), json({ { "ok", nullptr } }));
+    EXPECT_EQ(invoke.call("save_settings", { { "settings", { { "fps", 60 } } } }), json({ { "err", "Is a directory (os error 21)" } }));
+    EXPECT_EQ(invoke.call("load_settings"), json({ { "ok", { { "fps", 60 } } } }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto const stopped = invoke.call("stop_recording");
+    ASSERT_TRUE(stopped.contains("ok")) << stopped.dump();
+    auto const probed = test::probe_media(stopped["ok"]["path"].get<std::string>());
+    EXPECT_EQ(test::codecs_of(probed, "video"), std::vector<std::string> { "h264" });
+    EXPECT_GT(test::duration_of(probed), 1.0);
+    EXPECT_EQ(invoke.finish(), 0);
+}
+
+} // namespace
+} // namespace vimlo
