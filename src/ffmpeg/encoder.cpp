@@ -4,6 +4,7 @@
 #include "lib/utf8.h"
 
 #include <chrono>
+#include <thread>
 #include <variant>
 
 namespace vimlo {
@@ -74,6 +75,12 @@ std::string const& h264_encoder()
 {
     static std::string const encoder = choose_h264_encoder(encoder_listing(), encoder_works);
     return encoder;
+}
+
+void choose_h264_encoder_in_background()
+{
+    // Detached: the program may end while the choice runs; its test encodes end with it.
+    std::thread([] { (void)h264_encoder(); }).detach();
 }
 
 } // namespace vimlo

@@ -10,7 +10,13 @@
 namespace vimlo {
 
 // "h264_nvenc", "h264_qsv", "h264_amf" or "libx264"; chosen on first use, never again.
+// The choice runs test encodes that can take seconds; a caller that comes while another
+// thread is choosing waits for that choice.
 std::string const& h264_encoder();
+
+// Starts the choice on a thread of its own and returns at once, so that the first recording
+// or export does not wait for it.
+void choose_h264_encoder_in_background();
 
 // The arguments that follow the encoder's name on a command line, in order.
 std::vector<std::string> encoder_quality_args(std::string_view encoder);

@@ -1,5 +1,6 @@
 #include "lib/app_hooks.h"
 
+#include "ffmpeg/encoder.h"
 #include "hotkeys/hotkey_commands.h"
 #include "recorder/recorder.h"
 #include "settings/folders.h"
@@ -20,6 +21,8 @@ Result<void> setup_app(AppHandle& app)
     (void)app.allow_directory(output, true);
     (void)app.allow_directory(pictures, true);
     register_hotkeys_at_start(app);
+    // The encoder's test encodes run now rather than inside the first start_recording.
+    choose_h264_encoder_in_background();
     return {};
 }
 

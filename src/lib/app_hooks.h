@@ -14,7 +14,8 @@ enum class RunEvent {
 };
 
 // Creates the output and screenshot folders, lets the page load from both, registers the
-// global hotkeys. Every failure is ignored; always succeeds.
+// global hotkeys and starts the encoder choice in the background. Every failure is ignored;
+// always succeeds.
 Result<void> setup_app(AppHandle&);
 
 // Cancels any running recording on ExitRequested and Exit; never keeps the program alive.
