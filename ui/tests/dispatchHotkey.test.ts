@@ -5,7 +5,12 @@ import { appStore, type RecorderState } from '../src/store/appStore';
 import { hotkeyCapture } from '../src/store/hotkeyCapture';
 import { installFakeBridge } from './fakeBridge';
 
-vi.mock('../src/flows', () => ({ startFlow: vi.fn(async () => {}), stopFlow: vi.fn(async () => {}), playShutter: vi.fn() }));
+vi.mock('../src/flows', () => ({
+  startFlow: vi.fn(async () => {}),
+  stopFlow: vi.fn(async () => {}),
+  startRunning: vi.fn(() => false),
+  playShutter: vi.fn(),
+}));
 
 const shot = { img: '/tmp/vimlo-region.bmp', ox: 0, oy: 0, width: 1920, height: 1080 };
 let fake: ReturnType<typeof installFakeBridge>;

@@ -90,6 +90,10 @@ export function installFakeBackEnd() {
     fail(cmd: string, text: string) {
       failures.set(cmd, text);
     },
+    /** Lets `cmd` answer as the back end would again after `fail`. */
+    heal(cmd: string) {
+      failures.delete(cmd);
+    },
     /** Keeps `cmd` from answering until the returned function is called. */
     hold(cmd: string): () => void {
       let release!: () => void;

@@ -10,6 +10,7 @@ import {
   stopFlow,
   togglePause,
 } from '../src/flows/recordingFlows';
+import { dispatchHotkey } from '../src/hotkeys/dispatchHotkey';
 
 const initialState = appStore.getState();
 let bridge: FakeBackEnd;
@@ -26,7 +27,10 @@ beforeEach(() => {
   bridge = installFakeBackEnd();
 });
 
-afterEach(() => {
+afterEach(async () => {
+  // A start left waiting on its settle timer would hold the one-start-at-a-time guard into the
+  // next test; a second is longer than any wait of the flows.
+  await vi.advanceTimersByTimeAsync(1000);
   vi.useRealTimers();
 });
 
@@ -323,5 +327,109 @@ describe('togglePause', () => {
     await togglePause();
     expect(store().recorderState).toBe('paused');
     expect(store().error).toBeNull();
+  });
+});
+
+describe('one start at a time', () => {
+  const count = (cmd: string) => bridge.names().filter((name) => name === cmd).length;
+  const shot = { img: stillPath, ox: 0, oy: 0, width: 1920, height: 1080 };
+
+  it.each([
+    {
+      name: 'the record button pressed twice',
+      setup: () => store().patch({ countdown: 0 }),
+      press: startFlow,
+      sent: { enter_recording_mode: 1, start_recording: 1 },
+    },
+    {
+      name: 'the record button pressed twice in region mode without a region',
+      setup: () => store().patch({ mode: 'region', region: null }),
+      press: startFlow,
+      sent: { begin_region_select: 1 },
+    },
+    {
+      name: 'the region toolbar confirmed twice',
+      setup: () => {
+        store().setRegionShot(shot);
+        store().patch({ mode: 'region', region: region(640, 480), regionBorder: true });
+      },
+      press: startAfterRegion,
+      sent: { enter_recording_mode: 1, start_recording: 1, show_region_frame: 1 },
+    },
+    {
+      name: 'the countdown ending while a start runs',
+      setup: () => store().patch({ countdown: 0 }),
+      press: beginRecording,
+      sent: { enter_recording_mode: 1, start_recording: 1 },
+    },
+  ])('$name sends each start command once', async ({ setup, press, sent }) => {
+    setup();
+    const first = press();
+    const second = press();
+    await vi.runAllTimersAsync();
+    await Promise.all([first, second]);
+    for (const [cmd, times] of Object.entries(sent)) expect(count(cmd), cmd).toBe(times);
+    expect(store().error).toBeNull();
+  });
+
+  it('starts again once the start before has ended, also after a failed one', async () => {
+    store().patch({ countdown: 0 });
+    bridge.fail('start_recording', 'boom');
+    const failed = startFlow();
+    await vi.runAllTimersAsync();
+    await failed;
+    expect(store().recorderState).toBe('error');
+    bridge.heal('start_recording');
+    const again = startFlow();
+    await vi.runAllTimersAsync();
+    await again;
+    expect(count('start_recording')).toBe(2);
+    expect(store().recorderState).toBe('recording');
+  });
+
+  it('the record hotkey pressed twice starts once, then stops what it started', async () => {
+    store().patch({ countdown: 0 });
+    const first = dispatchHotkey('toggle-record');
+    const second = dispatchHotkey('toggle-record');
+    await vi.runAllTimersAsync();
+    await Promise.all([first, second]);
+    expect(bridge.names()).toEqual([
+      'enter_recording_mode',
+      'start_recording',
+      'hide_region_frame',
+      'stop_recording',
+      'exit_recording_mode',
+    ]);
+    expect(store().recorderState).toBe('done');
+  });
+
+  it('a discard pressed while the start runs discards what it started', async () => {
+    store().patch({ countdown: 0 });
+    const start = startFlow();
+    await settle();
+    const discard = cancelFlow();
+    await vi.runAllTimersAsync();
+    await Promise.all([start, discard]);
+    expect(bridge.names()).toEqual([
+      'enter_recording_mode',
+      'start_recording',
+      'cancel_recording',
+      'exit_recording_mode',
+      'hide_region_frame',
+    ]);
+    expect(store().recorderState).toBe('idle');
+  });
+
+  it('the region hotkey opens no new selection while a region start runs', async () => {
+    store().setRegionShot(shot);
+    store().patch({ mode: 'region', region: region(640, 480), regionBorder: false });
+    const start = startAfterRegion();
+    await settle();
+    await dispatchHotkey('region');
+    await vi.runAllTimersAsync();
+    await start;
+    expect(count('begin_region_select')).toBe(0);
+    expect(store().regionShot).toBeNull();
+    expect(store().recorderState).toBe('recording');
   });
 });

@@ -27,7 +27,10 @@ beforeEach(() => {
   setDevicePixelRatio(1);
 });
 
-afterEach(() => {
+afterEach(async () => {
+  // A start left waiting on its settle timer would hold the one-start-at-a-time guard into the
+  // next test; a second is longer than any wait of the flows.
+  await vi.advanceTimersByTimeAsync(1000);
   vi.useRealTimers();
 });
 
@@ -169,6 +172,17 @@ describe('RegionSelectOverlay', () => {
     await advance(300);
     expect(bridge.names()).toEqual(['enter_recording_mode', 'start_recording', 'show_region_frame']);
     expect((bridge.argsOf('start_recording')!.settings as { region: unknown }).region).toEqual(expected);
+  });
+
+  it('starts once when the start button is pressed again while the start runs', async () => {
+    // A double click and a held Enter both reach the button as further clicks.
+    const { container } = open(1, 0);
+    drag(container.firstElementChild!, [100, 100], [400, 300]);
+    const button = screen.getByText(ko['region.start']).closest('button')!;
+    for (let i = 0; i < 3; i++) fireEvent.click(button);
+    expect(container.querySelector('.region-toolbar')).toBeNull();
+    await advance(300);
+    expect(bridge.names()).toEqual(['enter_recording_mode', 'start_recording', 'show_region_frame']);
   });
 
   it('drops a drag under 12 CSS pixels so a new one can start', () => {

@@ -4,6 +4,7 @@ export {
   cancelFlow,
   startAfterRegion,
   startFlow,
+  startRunning,
   stopFlow,
   togglePause,
 } from './recordingFlows';

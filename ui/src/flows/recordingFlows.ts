@@ -16,6 +16,36 @@ const REGION_SETTLE_MS = 300;
 /** Makes stop and discard exclusive: a second one while either runs is ignored. */
 let flowBusy = false;
 
+/**
+ * The start under way, from the record button, a hotkey, the countdown or the region toolbar.
+ * A second start while one runs would reach the back end as a second `start_recording`, whose
+ * refusal would take down the control bar of the recording the first one began; it is ignored,
+ * and a stop or a discard waits for the start to end so that it acts on what the start began.
+ */
+let startUnderWay: Promise<void> | null = null;
+
+function oneStartAtATime(start: () => Promise<void>): Promise<void> {
+  if (startUnderWay) return Promise.resolve();
+  startUnderWay = (async () => {
+    try {
+      await start();
+    } finally {
+      startUnderWay = null;
+    }
+  })();
+  return startUnderWay;
+}
+
+/** True while a start runs; the region hotkey then opens no selection. */
+export function startRunning(): boolean {
+  return startUnderWay !== null;
+}
+
+/** Waits for the start under way, if any, whatever its outcome. */
+async function startEnded(): Promise<void> {
+  await startUnderWay?.catch(() => undefined);
+}
+
 function showFailure(prefix: TextKey, error: unknown): void {
   appStore.getState().setError(`${translateNow(prefix)}: ${errorText(error)}`);
 }
@@ -34,7 +64,9 @@ function isNotRecording(error: unknown): boolean {
   return text.includes('진행 중이 아닙니다') || text.includes('NotRecording');
 }
 
-export async function startFlow(): Promise<void> {
+export const startFlow = (): Promise<void> => oneStartAtATime(startSteps);
+
+async function startSteps(): Promise<void> {
   const store = appStore.getState();
   const { settings } = store;
   if (settings.mode === 'region' && !regionValid(settings.region)) {
@@ -53,10 +85,12 @@ export async function startFlow(): Promise<void> {
     store.setRecorderState('counting');
     return;
   }
-  await beginRecording();
+  await beginRecordingSteps();
 }
 
-export async function beginRecording(): Promise<void> {
+export const beginRecording = (): Promise<void> => oneStartAtATime(beginRecordingSteps);
+
+async function beginRecordingSteps(): Promise<void> {
   const store = appStore.getState();
   store.setRecorderState('recording');
   try {
@@ -70,7 +104,9 @@ export async function beginRecording(): Promise<void> {
   }
 }
 
-export async function startAfterRegion(): Promise<void> {
+export const startAfterRegion = (): Promise<void> => oneStartAtATime(startAfterRegionSteps);
+
+async function startAfterRegionSteps(): Promise<void> {
   const store = appStore.getState();
   try {
     await api.enterRecordingMode();
@@ -90,6 +126,7 @@ export async function startAfterRegion(): Promise<void> {
 }
 
 export async function stopFlow(): Promise<void> {
+  if (startUnderWay) await startEnded();
   const store = appStore.getState();
   const { recorderState } = store;
   if (flowBusy || (recorderState !== 'recording' && recorderState !== 'paused')) return;
@@ -121,6 +158,7 @@ export async function stopFlow(): Promise<void> {
 }
 
 export async function cancelFlow(): Promise<void> {
+  if (startUnderWay) await startEnded();
   if (flowBusy) return;
   flowBusy = true;
   try {

@@ -1,5 +1,5 @@
 import { api } from '../api';
-import { playShutter, startFlow, stopFlow } from '../flows';
+import { playShutter, startFlow, startRunning, stopFlow } from '../flows';
 import { translateNow } from '../i18n/translate';
 import { appStore } from '../store/appStore';
 import { hotkeyCapture } from '../store/hotkeyCapture';
@@ -34,7 +34,8 @@ export async function dispatchHotkey(action: unknown): Promise<void> {
       case 'region':
         // While a recording runs or is being saved, opening the overlay would offer a second
         // start that the back end refuses, leaving the running recording without a stop
-        // button; the hotkey is ignored then.
+        // button; the hotkey is ignored then, and while a start is under way.
+        if (startRunning()) return;
         if (recorder === 'idle' || recorder === 'counting' || recorder === 'done' || recorder === 'error') {
           state.setRegionShot(await api.beginRegionSelect());
         }

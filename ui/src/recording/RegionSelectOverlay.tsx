@@ -42,6 +42,8 @@ function RegionSelection({ shot }: { shot: RegionShot }) {
   const [pointer, setPointer] = useState<Point | null>(null);
   const [confirming, setConfirming] = useState(false);
   const [countdown, setCountdown] = useState<number | null>(null);
+  // Set once the start has been asked for; the toolbar goes so that it cannot be pressed twice.
+  const [starting, setStarting] = useState(false);
   const selection = selectionRect(start, end);
 
   useEffect(() => {
@@ -98,8 +100,12 @@ function RegionSelection({ shot }: { shot: RegionShot }) {
     const store = appStore.getState();
     store.patch({ mode: 'region', region });
     const seconds = appStore.getState().settings.countdown;
-    if (seconds > 0) setCountdown(seconds);
-    else void startAfterRegion();
+    if (seconds > 0) {
+      setCountdown(seconds);
+    } else {
+      setStarting(true);
+      void startAfterRegion();
+    }
   };
 
   const toolbar = toolbarPosition(selection, window.innerWidth, window.innerHeight);
@@ -154,7 +160,7 @@ function RegionSelection({ shot }: { shot: RegionShot }) {
           {t('region.dragHint')} · {t('region.escCancel')}
         </div>
       ) : null}
-      {confirming && countdown === null ? (
+      {confirming && countdown === null && !starting ? (
         <div
           className="region-toolbar"
           style={{ left: toolbar.x, top: toolbar.y }}
