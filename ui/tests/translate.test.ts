@@ -10,6 +10,26 @@ describe('text table', () => {
     expect(Object.keys(en).sort()).toEqual(keys);
     expect(Object.keys(ja).sort()).toEqual(keys);
   });
+
+  // The program runs on Linux: deleted recordings go to the Trash, and the system sound is
+  // recorded from the output's monitor with nothing to switch on first.
+  it.each([
+    ['Recycle Bin'],
+    ['Stereo Mix'],
+    ['스테레오 믹스'],
+    ['ステレオミキサー'],
+    ['Windows'],
+    ['Explorer'],
+    ['탐색기'],
+    ['エクスプローラー'],
+  ])('names no feature of another system: %s', (term) => {
+    const naming = Object.entries({ ko, en, ja }).flatMap(([lang, table]) =>
+      Object.entries(table)
+        .filter(([, text]) => text.includes(term))
+        .map(([key]) => `${lang} ${key}`),
+    );
+    expect(naming).toEqual([]);
+  });
 });
 
 describe('translate', () => {
@@ -23,7 +43,7 @@ describe('translate', () => {
   ] as const)('gives %s', (_name, lang, key, text) => expect(translateFrom(tables, lang, key)).toBe(text));
 
   it.each([
-    ['en', 'library.deleteNConfirm', { n: 3 }, 'Move 3 to Recycle Bin?'],
+    ['en', 'library.deleteNConfirm', { n: 3 }, 'Move 3 to Trash?'],
     ['ko', 'library.deleteNConfirm', { n: 3 }, '선택한 3개를 휴지통으로 보낼까요?'],
     ['en', 'editor.saved', { fmt: 'MP4', size: '4.0 MB' }, 'MP4 saved · 4.0 MB'],
     ['en', 'home.regionSelected', { w: 1280, h: 720 }, 'Region selected — 1280×720 · reselect'],
