@@ -146,3 +146,16 @@ describe('output folder', () => {
     expect(screen.getByTitle(shown)).toBeTruthy();
   });
 });
+
+describe('web addresses', () => {
+  it('shows no address and no button leading to a page that does not exist', async () => {
+    const fake = await renderSettings({});
+    const page = document.body.textContent ?? '';
+    expect(page).not.toMatch(/https?:|example\.com|www\./);
+    for (const label of ['추천하기', '업데이트 확인', '블로그 방문']) {
+      expect(screen.queryByRole('button', { name: label })).toBeNull();
+    }
+    expect(screen.getByText('Dorrin')).toBeTruthy();
+    expect(fake.calls('open_url')).toEqual([]);
+  });
+});

@@ -13,7 +13,7 @@ import { themes } from '../theme/themes';
 import { SegmentedControl } from './home/SegmentedControl';
 import { HotkeysSection } from './settings/HotkeysSection';
 import { defaultHotkeyMap } from './settings/accelerator';
-import { makerSiteUrl, productPageUrl, versionText } from './settings/links';
+import { versionText, webAddresses } from './settings/links';
 import './buttons.css';
 import './settings/settings.css';
 
@@ -32,6 +32,8 @@ function Card({ icon, title, children, className }: { icon: ReactNode; title: st
 const openInHost = (url: string) => {
   if (isHost()) api.openUrl(url).catch(() => {});
 };
+
+const { productPage, makerSite } = webAddresses;
 
 export function SettingsScreen() {
   const t = useTranslate();
@@ -60,13 +62,13 @@ export function SettingsScreen() {
     };
   }, []);
 
-  const share = async () => {
+  const share = async (address: string) => {
     try {
-      await navigator.clipboard.writeText(productPageUrl);
+      await navigator.clipboard.writeText(address);
       setLinkCopied(true);
       window.setTimeout(() => setLinkCopied(false), 1800);
     } catch {
-      openInHost(productPageUrl);
+      openInHost(address);
     }
   };
 
@@ -101,14 +103,18 @@ export function SettingsScreen() {
           </h2>
           <p className="settings-body">{t('settings.freeBody')}</p>
           <div className="settings-line">
-            <button type="button" className="btn-ghost btn-small" onClick={() => void share()}>
-              <Share2 size={14} />
-              {linkCopied ? t('settings.linkCopied') : t('settings.recommend')}
-            </button>
-            <button type="button" className="btn-ghost btn-small" onClick={() => openInHost(productPageUrl)}>
-              <RefreshCw size={14} />
-              {t('settings.checkUpdate')}
-            </button>
+            {productPage && (
+              <>
+                <button type="button" className="btn-ghost btn-small" onClick={() => void share(productPage)}>
+                  <Share2 size={14} />
+                  {linkCopied ? t('settings.linkCopied') : t('settings.recommend')}
+                </button>
+                <button type="button" className="btn-ghost btn-small" onClick={() => openInHost(productPage)}>
+                  <RefreshCw size={14} />
+                  {t('settings.checkUpdate')}
+                </button>
+              </>
+            )}
             <span className="settings-version">{versionText}</span>
           </div>
         </section>
@@ -231,11 +237,13 @@ export function SettingsScreen() {
           <div className="settings-sunken settings-developer">
             <div>
               <div className="settings-dev-name">{t('settings.devName')}</div>
-              <div className="settings-hint">{makerSiteUrl}</div>
+              {makerSite && <div className="settings-hint">{makerSite}</div>}
             </div>
-            <button type="button" className="btn-primary btn-small" onClick={() => openInHost(makerSiteUrl)}>
-              {t('settings.visitBlog')}
-            </button>
+            {makerSite && (
+              <button type="button" className="btn-primary btn-small" onClick={() => openInHost(makerSite)}>
+                {t('settings.visitBlog')}
+              </button>
+            )}
           </div>
           <div className="settings-hint">{t('settings.devBody')}</div>
         </Card>
