@@ -1,4 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { EditorScreen } from '../src/screens/EditorScreen';
 import {
@@ -157,5 +159,48 @@ describe('EditorScreen export', () => {
     await renderEditor(() => null);
     fireEvent.click(screen.getByText('라이브러리'));
     expect(appStore.getState().view).toBe('library');
+  });
+});
+
+describe('EditorScreen effects preview', () => {
+  it('draws the click ring, the key captions and the play flash with the stylesheet animations', async () => {
+    appStore.getState().patch({ showClicks: true, showKeys: true });
+    installFakeBridge({
+      cursor_data: { w: 1920, h: 1080, points: [], clicks: [{ t: 3, x: 960, y: 540 }], keys: [{ t: 3, label: 'Ctrl+C' }] },
+    });
+    appStore.setState({ lastResult: recording, editorReturn: 'library', view: 'editor' });
+    const { container } = render(<EditorScreen />);
+    await act(async () => undefined);
+    const video = container.querySelector('video')!;
+    Object.defineProperty(video, 'currentTime', { value: 3.1, configurable: true });
+    fireEvent.timeUpdate(video);
+    expect(container.querySelectorAll('.click-ring')).toHaveLength(1);
+    expect(screen.getByText('Ctrl+C').classList).toContain('key-pop');
+    fireEvent.click(video);
+    expect(container.querySelectorAll('.play-flash')).toHaveLength(1);
+  });
+
+  it('keeps a key badge when an older one leaves the row, so its animation is not restarted', async () => {
+    appStore.getState().patch({ showKeys: true });
+    installFakeBridge({ cursor_data: { w: 1920, h: 1080, points: [], clicks: [], keys: [{ t: 1, label: 'Tab' }, { t: 2, label: 'Enter' }] } });
+    appStore.setState({ lastResult: recording, editorReturn: 'library', view: 'editor' });
+    const { container } = render(<EditorScreen />);
+    await act(async () => undefined);
+    const video = container.querySelector('video')!;
+    const at = (seconds: number) => {
+      Object.defineProperty(video, 'currentTime', { value: seconds, configurable: true });
+      fireEvent.timeUpdate(video);
+    };
+    at(2.1);
+    expect(screen.getByText('Tab')).toBeTruthy();
+    const badge = screen.getByText('Enter');
+    at(2.4);
+    expect(screen.queryByText('Tab')).toBeNull();
+    expect(screen.getByText('Enter')).toBe(badge);
+  });
+
+  it('defines no animations of its own beside the shared ones', () => {
+    const stylesheet = readFileSync(join(process.cwd(), 'src/screens/editor/editor.css'), 'utf8');
+    expect(stylesheet).not.toMatch(/@keyframes|animation\s*:/);
   });
 });

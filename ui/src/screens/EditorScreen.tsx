@@ -315,22 +315,24 @@ export function EditorScreen() {
               place ? (
                 <span
                   key={`${click.t}-${click.x}-${click.y}`}
-                  className="editor-ring"
+                  className="editor-ring click-ring"
                   style={{ left: place.left, top: place.top, width: place.size, height: place.size }}
                 />
               ) : null,
             )}
             {captions.length > 0 && (
               <div className="editor-captions">
-                {captions.map((key, index) => (
-                  <span key={`${key.t}-${index}`} className="editor-caption">
+                {captions.map((key) => (
+                  // Keyed by its place among all presses, so that a badge keeps its element (and
+                  // its running animation) when an older one leaves the row.
+                  <span key={keys.indexOf(key)} className="key-pop">
                     {key.label}
                   </span>
                 ))}
               </div>
             )}
             {flash && (
-              <span className="editor-flash">{flash === 'play' ? <Play size={28} /> : <Pause size={28} />}</span>
+              <span className="editor-flash play-flash">{flash === 'play' ? <Play size={28} /> : <Pause size={28} />}</span>
             )}
           </div>
           <div className="card editor-controls">
