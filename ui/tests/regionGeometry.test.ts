@@ -115,6 +115,14 @@ describe('toolbarPosition', () => {
   ])('%s', (_name, selection, expected) => {
     expect(toolbarPosition(selection, 1920, 1080)).toEqual(expected);
   });
+
+  it.each([
+    ['a toolbar that fits keeps the 360 pixels', 300, { x: 1560, y: 312 }],
+    ['a wider one is pulled in by its width and a margin', 392, { x: 1520, y: 312 }],
+    ['a width with a fraction rounds up', 385.4, { x: 1526, y: 312 }],
+  ])('%s', (_name, width, expected) => {
+    expect(toolbarPosition({ left: 1800, top: 100, width: 100, height: 200 }, 1920, 1080, width)).toEqual(expected);
+  });
 });
 
 describe('frameBox', () => {

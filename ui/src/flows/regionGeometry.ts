@@ -64,10 +64,21 @@ export function toPhysicalRegion(selection: CssRect, shot: RegionShot, ratio: nu
   return { x, y, width, height };
 }
 
-/** Where the confirm toolbar sits: under the selection, or above it when it would leave the window. */
-export function toolbarPosition(selection: CssRect | null, windowWidth: number, windowHeight: number): Point {
+/**
+ * Where the confirm toolbar sits: under the selection, or above it when it would leave the
+ * window. 360 pixels are kept free at the right edge, more when the toolbar as laid out
+ * (`toolbarWidth`, 0 before it was measured) needs them with an 8-pixel margin: its labels are
+ * longer in some languages.
+ */
+export function toolbarPosition(
+  selection: CssRect | null,
+  windowWidth: number,
+  windowHeight: number,
+  toolbarWidth = 0,
+): Point {
   if (!selection) return { x: 8, y: 8 };
-  const x = Math.max(8, Math.min(selection.left, windowWidth - 360));
+  const reserved = Math.max(360, Math.ceil(toolbarWidth) + 8);
+  const x = Math.max(8, Math.min(selection.left, windowWidth - reserved));
   const below = selection.top + selection.height + 52 > windowHeight;
   const y = below ? Math.max(8, selection.top - 52) : selection.top + selection.height + 12;
   return { x, y };

@@ -1,7 +1,7 @@
 // Region selection: the main window covers the primary monitor and shows a still of it; the user
 // drags a rectangle, then confirms, drags again or cancels.
 import { Circle, Undo2, X } from 'lucide-react';
-import { useEffect, useMemo, useState, type PointerEvent } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 import { api, isHost, type RegionShot } from '../api';
 import { assetUrl } from '../api/window';
 import {
@@ -108,7 +108,14 @@ function RegionSelection({ shot }: { shot: RegionShot }) {
     }
   };
 
-  const toolbar = toolbarPosition(selection, window.innerWidth, window.innerHeight);
+  // The toolbar's laid-out width, read before it is painted, so that it is placed inside the window.
+  const toolbarRef = useRef<HTMLDivElement>(null);
+  const [toolbarWidth, setToolbarWidth] = useState(0);
+  useLayoutEffect(() => {
+    const width = toolbarRef.current?.getBoundingClientRect().width ?? 0;
+    if (width !== toolbarWidth) setToolbarWidth(width);
+  });
+  const toolbar = toolbarPosition(selection, window.innerWidth, window.innerHeight, toolbarWidth);
   // Buttons must not start a new drag underneath them.
   const keepPointer = (event: PointerEvent) => event.stopPropagation();
 
@@ -162,6 +169,7 @@ function RegionSelection({ shot }: { shot: RegionShot }) {
       ) : null}
       {confirming && countdown === null && !starting ? (
         <div
+          ref={toolbarRef}
           className="region-toolbar"
           style={{ left: toolbar.x, top: toolbar.y }}
           onPointerDown={keepPointer}
