@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -12,7 +13,10 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <system_error>
+#include <deque>
 #include <fmt/format.h>
+#include <vector>
 
 namespace vimlo::shell {
 
@@ -101,23 +105,6 @@ void send_status(int fd, int status, std::string_view reason, std::string const&
     send_all(fd, fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\n{}Connection: close\r\n\r\n", status, reason, extra_headers));
 }
 
-// Reads up to the end of the header block; false when the peer sent too much or went away.
-bool read_request_head(int fd, std::string& head)
-{
-    char buffer[2048];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        if (head.size() > max_request_bytes)
-            return false;
-        ssize_t const got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        head.append(buffer, static_cast<std::size_t>(got));
-    }
-    return true;
-}
-
 std::string header_value(std::string const& head, std::string const& name)
 {
     std::size_t line_start = head.find("\r\n");
@@ -139,12 +126,13 @@ std::string header_value(std::string const& head, std::string const& name)
     return {};
 }
 
-void serve(int fd, FileScope const& scope, std::string const& secret)
+bool head_complete(std::string const& head)
 {
-    std::string head;
-    if (!read_request_head(fd, head))
-        return;
+    return head.find("\r\n\r\n") != std::string::npos;
+}
 
+void serve(int fd, std::string const& head, FileScope const& scope, std::string const& secret)
+{
     std::size_t const method_end = head.find(' ');
     std::size_t const target_end = method_end == std::string::npos ? std::string::npos : head.find(' ', method_end + 1);
     if (target_end == std::string::npos)
@@ -283,12 +271,12 @@ std::optional<fs::path> asset_path_of_target(std::string const& target, std::str
     return fs::path(decoded);
 }
 
-std::unique_ptr<AssetServer> AssetServer::start(std::shared_ptr<FileScope const> scope)
+std::unique_ptr<AssetServer> AssetServer::start(std::shared_ptr<FileScope const> scope, Limits limits)
 {
     std::string secret = make_secret();
     if (secret.empty())
         return nullptr;
-    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!listener.valid())
         return nullptr;
     sockaddr_in address {};
@@ -296,28 +284,36 @@ std::unique_ptr<AssetServer> AssetServer::start(std::shared_ptr<FileScope const>
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener.get(), 64) != 0)
+        || ::listen(listener.get(), 128) != 0)
         return nullptr;
     socklen_t length = sizeof address;
     if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return nullptr;
-    return std::unique_ptr<AssetServer>(new AssetServer(std::move(listener), ntohs(address.sin_port), std::move(secret), std::move(scope)));
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    return std::unique_ptr<AssetServer>(new AssetServer(std::move(listener), UniqueFd(wake[0]), UniqueFd(wake[1]),
+        ntohs(address.sin_port), std::move(secret), std::move(scope), limits));
 }
 
-AssetServer::AssetServer(UniqueFd listener, std::uint16_t port, std::string secret, std::shared_ptr<FileScope const> scope)
+AssetServer::AssetServer(UniqueFd listener, UniqueFd wake_read, UniqueFd wake_write, std::uint16_t port, std::string secret,
+    std::shared_ptr<FileScope const> scope, Limits limits)
     : m_listener(std::move(listener))
+    , m_wake_read(std::move(wake_read))
+    , m_wake_write(std::move(wake_write))
     , m_port(port)
     , m_secret(std::move(secret))
     , m_scope(std::move(scope))
-    , m_acceptor([this] { accept_loop(); })
+    , m_limits(limits)
+    , m_reader([this] { reader_loop(); })
 {
 }
 
 AssetServer::~AssetServer()
 {
-    m_stopping = true;
-    ::shutdown(m_listener.get(), SHUT_RDWR);
-    m_acceptor.join();
+    char const stop = 1;
+    (void)!::write(m_wake_write.get(), &stop, 1);
+    m_reader.join();
 }
 
 std::string AssetServer::url_prefix() const
@@ -325,20 +321,109 @@ std::string AssetServer::url_prefix() const
     return fmt::format("http://127.0.0.1:{}/{}/", m_port, m_secret);
 }
 
-void AssetServer::accept_loop()
+// One thread reads every connection's request head without blocking; a connection whose head
+// is not complete by its deadline, or that sends more than a head can hold, is closed.
+void AssetServer::reader_loop()
 {
-    while (!m_stopping) {
-        int const client = ::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+    struct Waiting {
+        UniqueFd fd;
+        std::string head;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::deque<Waiting> waiting; // oldest first, so also soonest deadline first
+    std::vector<pollfd> polled;
+    for (;;) {
+        auto const now = std::chrono::steady_clock::now();
+        while (!waiting.empty() && waiting.front().deadline <= now)
+            waiting.pop_front();
+        int timeout_ms = -1;
+        if (!waiting.empty()) {
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(waiting.front().deadline - now).count();
+            timeout_ms = static_cast<int>(std::clamp<long long>(left + 1, 1, 60'000));
+        }
+        polled.clear();
+        polled.push_back({ m_wake_read.get(), POLLIN, 0 });
+        polled.push_back({ m_listener.get(), POLLIN, 0 });
+        for (auto const& connection : waiting)
+            polled.push_back({ connection.fd.get(), POLLIN, 0 });
+        if (::poll(polled.data(), polled.size(), timeout_ms) < 0) {
+            if (errno == EINTR)
                 continue;
             return;
         }
-        // One short-lived thread per connection: the player keeps a few open while it seeks.
-        // The scope is shared, so a connection may outlive the server object.
-        std::thread([fd = UniqueFd(client), scope = m_scope, secret = m_secret] {
-            serve(fd.get(), *scope, secret);
+        if (polled[0].revents != 0)
+            return;
+
+        // Read the waiting connections first: the indexes of `polled` follow `waiting` as it is.
+        std::vector<bool> done(waiting.size(), false);
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            if (polled[i + 2].revents == 0)
+                continue;
+            auto& connection = waiting[i];
+            char buffer[4096];
+            ssize_t const got = ::recv(connection.fd.get(), buffer, sizeof buffer, 0);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (got <= 0) {
+                done[i] = true;
+                continue;
+            }
+            connection.head.append(buffer, static_cast<std::size_t>(got));
+            if (head_complete(connection.head)) {
+                hand_over(std::move(connection.fd), std::move(connection.head));
+                done[i] = true;
+            } else if (connection.head.size() > max_request_bytes) {
+                done[i] = true;
+            }
+        }
+        std::deque<Waiting> kept;
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            if (!done[i])
+                kept.push_back(std::move(waiting[i]));
+        }
+        waiting = std::move(kept);
+
+        if (polled[1].revents == 0)
+            continue;
+        for (;;) {
+            int const client = ::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (client < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                if ((errno == EMFILE || errno == ENFILE) && !waiting.empty()) {
+                    waiting.pop_front(); // make room for the newer connection
+                    continue;
+                }
+                break; // EAGAIN: no more for now
+            }
+            if (waiting.size() >= m_limits.waiting)
+                waiting.pop_front();
+            waiting.push_back({ UniqueFd(client), {}, std::chrono::steady_clock::now() + m_limits.head_deadline });
+        }
+    }
+}
+
+// A complete request head is answered on a thread of its own: the answer may be a whole
+// recording, sent as fast as the player reads it.
+void AssetServer::hand_over(UniqueFd client, std::string head)
+{
+    int const flags = ::fcntl(client.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(client.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return;
+    if (m_serving->fetch_add(1) >= m_limits.serving) {
+        m_serving->fetch_sub(1);
+        send_status(client.get(), 503, "Service Unavailable", "Retry-After: 1\r\n");
+        return;
+    }
+    // The scope and the count are shared, so a connection may outlive the server object.
+    try {
+        std::thread([fd = std::move(client), head = std::move(head), scope = m_scope, secret = m_secret, serving = m_serving] {
+            serve(fd.get(), head, *scope, secret);
+            serving->fetch_sub(1);
         }).detach();
+    } catch (std::system_error const&) {
+        // No thread to be had: the connection went with the lambda and is closed.
+        m_serving->fetch_sub(1);
     }
 }
 

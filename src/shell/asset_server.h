@@ -10,6 +10,8 @@
 #include "shell/unique_fd.h"
 
 #include <atomic>
+#include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,10 +21,24 @@
 
 namespace vimlo::shell {
 
+struct AssetServerLimits {
+    // From the connection to the end of its request head.
+    std::chrono::milliseconds head_deadline { 4000 };
+    // Connections still sending their head; past this the oldest is dropped.
+    std::size_t waiting { 128 };
+    // Requests being answered at once; past this a request is answered 503.
+    int serving { 128 };
+};
+
+// Connections are read by one thread until their request head is complete, each within a
+// deadline, so a peer that connects and sends nothing (or a little at a time) holds no thread
+// and no slot for long; only a complete request is served, on a thread of its own.
 class AssetServer {
 public:
+    using Limits = AssetServerLimits;
+
     // Listens on 127.0.0.1 at a port the system picks; nullptr when that is impossible.
-    static std::unique_ptr<AssetServer> start(std::shared_ptr<FileScope const> scope);
+    static std::unique_ptr<AssetServer> start(std::shared_ptr<FileScope const> scope, Limits = {});
     ~AssetServer();
 
     AssetServer(AssetServer const&) = delete;
@@ -32,15 +48,21 @@ public:
     std::string url_prefix() const;
 
 private:
-    AssetServer(UniqueFd listener, std::uint16_t port, std::string secret, std::shared_ptr<FileScope const>);
-    void accept_loop();
+    AssetServer(UniqueFd listener, UniqueFd wake_read, UniqueFd wake_write, std::uint16_t port, std::string secret,
+        std::shared_ptr<FileScope const>, Limits);
+    void reader_loop();
+    void hand_over(UniqueFd client, std::string head);
 
     UniqueFd m_listener;
+    UniqueFd m_wake_read; // readable once the server stops
+    UniqueFd m_wake_write;
     std::uint16_t m_port;
     std::string m_secret;
     std::shared_ptr<FileScope const> m_scope;
-    std::atomic<bool> m_stopping { false };
-    std::thread m_acceptor;
+    Limits m_limits;
+    // Shared with the serving threads, which may outlive the server object.
+    std::shared_ptr<std::atomic<int>> m_serving { std::make_shared<std::atomic<int>>(0) };
+    std::thread m_reader;
 };
 
 // One parsed "Range" header value against a file of `size` bytes.

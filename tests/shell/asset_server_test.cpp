@@ -3,10 +3,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace vimlo::shell {
 namespace {
@@ -83,12 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Targets, AssetTarget,
         TargetCase { "non_hex_escape", "/s3cr3t/%2Fa%zz", nullptr }),
     [](auto const& info) { return std::string(info.param.name); });
 
-// One request over a real loopback connection; the whole answer as text.
-std::string fetch(std::string const& prefix, std::string const& path_part, std::string const& extra_headers = {})
+// A connection to the server of this URL prefix, or -1.
+int connect_to(std::string const& prefix)
 {
-    auto const after_scheme = prefix.substr(std::string("http://127.0.0.1:").size());
-    int const port = std::stoi(after_scheme);
-    std::string const base = after_scheme.substr(after_scheme.find('/'));
+    int const port = std::stoi(prefix.substr(std::string("http://127.0.0.1:").size()));
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -96,10 +99,35 @@ std::string fetch(std::string const& prefix, std::string const& path_part, std::
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return {};
+        return -1;
     }
-    std::string const request = "GET " + base + path_part + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra_headers + "\r\n";
-    (void)!::write(fd, request.data(), request.size());
+    // Only keeps a broken server from hanging the suite.
+    timeval const patience { 30, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    return fd;
+}
+
+std::string target_base(std::string const& prefix)
+{
+    auto const after_scheme = prefix.substr(std::string("http://127.0.0.1:").size());
+    return after_scheme.substr(after_scheme.find('/'));
+}
+
+// One request over a real loopback connection, its head sent in `pieces` parts with a pause
+// between them; the whole answer as text.
+std::string fetch(std::string const& prefix, std::string const& path_part, std::string const& extra_headers = {},
+    int pieces = 1)
+{
+    int const fd = connect_to(prefix);
+    if (fd < 0)
+        return {};
+    std::string const request = "GET " + target_base(prefix) + path_part + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra_headers + "\r\n";
+    std::size_t const piece = request.size() / static_cast<std::size_t>(pieces) + 1;
+    for (std::size_t at = 0; at < request.size(); at += piece) {
+        if (at > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        (void)!::write(fd, request.data() + at, std::min(piece, request.size() - at));
+    }
     std::string answer;
     char buffer[4096];
     for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
@@ -174,6 +202,42 @@ INSTANTIATE_TEST_SUITE_P(Requests, AssetServing,
         ServeCase { "dot_dot", "in/../out/secret.mp4", "", "HTTP/1.1 404 Not Found", "", "" },
         ServeCase { "encoded_dot_dot", "in/%2e%2e/out/secret.mp4", "", "HTTP/1.1 404 Not Found", "", "" }),
     [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(AssetServerTest, ClosesConnectionsThatNeverFinishTheirHeadAndServesOthersMeanwhile)
+{
+    // Half send nothing, half the start of a request; none finishes its head.
+    auto const opened = std::chrono::steady_clock::now();
+    std::vector<int> stalled;
+    for (int i = 0; i < 200; ++i) {
+        int const fd = connect_to(m_server->url_prefix());
+        ASSERT_GE(fd, 0) << "connection " << i;
+        if (i % 2 == 1)
+            (void)!::write(fd, "GET /", 5);
+        stalled.push_back(fd);
+    }
+
+    auto const whole = fetch(m_server->url_prefix(), encoded("in/clip.mp4"));
+    EXPECT_TRUE(whole.starts_with("HTTP/1.1 200 OK\r\n")) << whole;
+    EXPECT_TRUE(whole.ends_with("\r\n\r\n0123456789abcdefghij")) << whole;
+    auto const part = fetch(m_server->url_prefix(), encoded("in/clip.mp4"), "Range: bytes=10-14\r\n");
+    EXPECT_TRUE(part.starts_with("HTTP/1.1 206 Partial Content\r\n")) << part;
+    EXPECT_TRUE(part.ends_with("\r\n\r\nabcde")) << part;
+    auto const slow = fetch(m_server->url_prefix(), encoded("in/clip.mp4"), "", 3);
+    EXPECT_TRUE(slow.starts_with("HTTP/1.1 200 OK\r\n")) << slow;
+
+    // Each stalled connection is closed by the server: its read ends.
+    auto const deadline = opened + std::chrono::seconds(10);
+    int closed = 0;
+    for (int fd : stalled) {
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd waiting { fd, POLLIN, 0 };
+        char byte = 0;
+        if (::poll(&waiting, 1, static_cast<int>(std::max<long long>(left, 0))) == 1 && ::read(fd, &byte, 1) <= 0)
+            ++closed;
+        ::close(fd);
+    }
+    EXPECT_EQ(closed, 200);
+}
 
 TEST_F(AssetServerTest, RefusesAWrongSecret)
 {
