@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vimlo {
 
@@ -30,6 +31,15 @@ struct PhysicalSize {
     std::uint32_t width { 0 };
     std::uint32_t height { 0 };
     bool operator==(PhysicalSize const&) const = default;
+};
+
+// A rectangle in a window's own coordinates (physical pixels from its inner top-left corner).
+struct PhysicalRect {
+    std::int32_t x { 0 };
+    std::int32_t y { 0 };
+    std::uint32_t width { 0 };
+    std::uint32_t height { 0 };
+    bool operator==(PhysicalRect const&) const = default;
 };
 
 // One of the program's two windows, `main` or `regionframe`. Failures of the setters are
@@ -55,6 +65,9 @@ public:
     virtual void set_resizable(bool) = 0;
     virtual void set_shadow(bool) = 0;
     virtual void set_ignore_cursor_events(bool) = 0;
+    // Shows only these parts of the window; the rest lets what is behind it through, on every
+    // desktop, with or without a compositing manager. Nothing: the whole window is shown.
+    virtual void set_visible_area(std::optional<std::vector<PhysicalRect>> const&) = 0;
     virtual void set_focus() = 0;
     virtual void show() = 0;
     virtual void hide() = 0;

@@ -1,6 +1,7 @@
 #include "shell/shell_app.h"
 
 #include "shell/bridge_script.h"
+#include "shell/compositing.h"
 #include "shell/main_thread.h"
 #include "shell/page_files.h"
 
@@ -202,6 +203,8 @@ Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppDefinition definition)
 
 ShellApp::~ShellApp()
 {
+    if (GdkScreen* screen = gdk_screen_get_default())
+        g_signal_handlers_disconnect_by_data(screen, this);
     m_commands.reset(); // runs out the queue before the windows go
     m_windows.clear();
     if (m_context)
@@ -316,13 +319,7 @@ Result<void> ShellApp::create_windows()
     bool const test_page = test_page_folder().has_value();
     for (auto const& definition : m_definition.windows) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
-        std::string const script = bridge_script(definition.label, m_assets->url_prefix());
-        std::string const own_pages = std::string(app_origin) + "/*";
-        char const* allow[] = { own_pages.c_str(), nullptr };
-        WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-        webkit_user_content_manager_add_script(content, user_script);
-        webkit_user_script_unref(user_script);
+        add_user_scripts(content, definition.label, screen_is_composited());
         if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "vimlo", nullptr)) {
             g_object_unref(content);
             return AppError::message(fmt::format("the page bridge of window {} cannot be registered", definition.label));
@@ -356,6 +353,32 @@ Result<void> ShellApp::create_windows()
     return {};
 }
 
+void ShellApp::add_user_scripts(WebKitUserContentManager* content, std::string const& label, bool composited)
+{
+    std::string const own_pages = std::string(app_origin) + "/*";
+    char const* allow[] = { own_pages.c_str(), nullptr };
+    for (std::string const& script : { bridge_script(label, m_assets->url_prefix()), composited_flag_script(composited) }) {
+        WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(content, user_script);
+        webkit_user_script_unref(user_script);
+    }
+}
+
+void ShellApp::on_composited_changed(GdkScreen*, gpointer data)
+{
+    auto* app = static_cast<ShellApp*>(data);
+    bool const composited = screen_is_composited();
+    std::string const flag = composited_flag_script(composited);
+    for (auto const& slot : app->m_windows) {
+        // Pages loaded later start with the new flag; the loaded ones are told now.
+        webkit_user_content_manager_remove_all_scripts(slot.content);
+        app->add_user_scripts(slot.content, slot.window->label(), composited);
+        if (WebKitWebView* view = slot.window->web_view())
+            webkit_web_view_evaluate_javascript(view, flag.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
 int ShellApp::run(RunEventHandler handler)
 {
     m_run_event = std::move(handler);
@@ -364,6 +387,8 @@ int ShellApp::run(RunEventHandler handler)
         std::fprintf(stderr, "Failed to setup app: %s\n", created.error().text().c_str());
         return 1;
     }
+    if (GdkScreen* screen = gdk_screen_get_default())
+        g_signal_connect(screen, "composited-changed", G_CALLBACK(on_composited_changed), this);
     if (m_setup) {
         if (auto setup = m_setup(*this); setup.is_error()) {
             std::fprintf(stderr, "Failed to setup app: %s\n", setup.error().text().c_str());

@@ -82,6 +82,8 @@ private:
 
     Result<void> create_web_context();
     Result<void> create_windows();
+    // The page bridge and the compositing flag, injected into every page of the window.
+    void add_user_scripts(WebKitUserContentManager*, std::string const& label, bool composited);
     void handle_message(ShellWindow&, JSCValue*, WebKitScriptMessageReply*);
     void handle_invoke(ShellWindow&, nlohmann::json& message, WebKitScriptMessageReply*, JSCContext*); // takes the arguments out of the message
     void handle_window_op(ShellWindow&, std::string const& op, WebKitScriptMessageReply*, JSCContext*);
@@ -95,6 +97,7 @@ private:
 
     static void on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
     static void on_app_scheme(WebKitURISchemeRequest*, gpointer);
+    static void on_composited_changed(GdkScreen*, gpointer);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer);
     static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer);
 

@@ -2,6 +2,9 @@
 
 #include "shell/main_thread.h"
 
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -322,6 +325,32 @@ void ShellWindow::set_ignore_cursor_events(bool on)
         } else {
             gtk_widget_input_shape_combine_region(GTK_WIDGET(m_window), nullptr);
         }
+    });
+}
+
+void ShellWindow::set_visible_area(std::optional<std::vector<PhysicalRect>> const& area)
+{
+    run_on_main([&] {
+        GdkWindow* gdk = m_window ? gtk_widget_get_window(GTK_WIDGET(m_window)) : nullptr;
+        if (!gdk || !GDK_IS_X11_WINDOW(gdk))
+            return;
+        // The X shape is a bitmap: where it is empty the server shows what lies behind the
+        // window. A window with an alpha channel is only see-through where a compositing
+        // manager blends it; elsewhere its transparent pixels are painted black.
+        // Set on the X window itself: a shape set through GDK left the strips black, GDK no
+        // longer repainting what the web view drew after the window was shown.
+        Display* display = GDK_WINDOW_XDISPLAY(gdk);
+        Window const xid = GDK_WINDOW_XID(gdk);
+        if (!area) {
+            XShapeCombineMask(display, xid, ShapeBounding, 0, 0, None, ShapeSet);
+            return;
+        }
+        auto const coordinate = [](std::int64_t value) { return static_cast<short>(std::clamp<std::int64_t>(value, -32768, 32767)); };
+        auto const extent = [](std::int64_t value) { return static_cast<unsigned short>(std::clamp<std::int64_t>(value, 0, 65535)); };
+        std::vector<XRectangle> rects;
+        for (auto const& rect : *area)
+            rects.push_back({ coordinate(rect.x), coordinate(rect.y), extent(rect.width), extent(rect.height) });
+        XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet, Unsorted);
     });
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vimlo::shell {
 
@@ -53,6 +54,7 @@ public:
     void set_resizable(bool) override;
     void set_shadow(bool) override;
     void set_ignore_cursor_events(bool) override;
+    void set_visible_area(std::optional<std::vector<PhysicalRect>> const&) override;
     void set_focus() override;
     void show() override;
     void hide() override;

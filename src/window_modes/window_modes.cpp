@@ -2,6 +2,7 @@
 
 #include "enumerate/monitors.h"
 #include "window_modes/main_geometry.h"
+#include "window_modes/region_outline.h"
 #include "window_modes/trunc.h"
 
 #include <algorithm>
@@ -106,6 +107,8 @@ void show_region_frame(AppHandle& app, std::int32_t x, std::int32_t y, std::int3
     frame->set_ignore_cursor_events(true);
     frame->set_position({ m.x, m.y });
     frame->set_size_physical(static_cast<std::uint32_t>(std::max(m.width, 1)), static_cast<std::uint32_t>(std::max(m.height, 1)));
+    // Before it shows: only the outline's band may cover the screen, never the region itself.
+    frame->set_visible_area(region_outline_strips(x, y, width, height, m, frame->scale_factor().value_or(1.0)));
     frame->show();
     emit_region_frame_show(app, { x, y, width, height, m.x, m.y });
 }

@@ -1,5 +1,6 @@
 """The journeys of a user through the real program, driven in its own web view."""
 
+import os
 import subprocess
 import time
 import unittest
@@ -111,8 +112,42 @@ class RecordFullscreen(Journey):
         self.assertTrue(Path(f"{recordings[0]}.cursor.json").exists())
 
 
+# The desktop behind the windows: openbox paints no root window, so the journeys that look at
+# what shows through a window paint it themselves.
+DESKTOP = (42, 127, 98)
+
+
+def paint_desktop(colour):
+    subprocess.run(["xsetroot", "-solid", "#%02x%02x%02x" % colour], check=True)
+
+
+def grab_screen(program, name):
+    """The screen as x11grab records it (no window laid over it afterwards)."""
+    program.shot_counter[0] += 1
+    path = program.artifacts / f"{program.shot_counter[0]:02d}-{name}.png"
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "1920x1080",
+                    "-i", os.environ["DISPLAY"], "-frames:v", "1", str(path)], check=True)
+    return path
+
+
+def near(colour, expected, tolerance=8):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def share_of_colour(video, seconds, colour, size):
+    """The share of the pixels of the frame at `seconds` that are this colour."""
+    width, height = size
+    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-ss", str(seconds), "-i", str(video), "-frames:v", "1",
+                          "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    pixels = [raw[i:i + 3] for i in range(0, width * height * 3, 3)]
+    # The encoder's colour conversion moves a flat colour by a step or two.
+    return sum(1 for p in pixels if near(p, colour, 12)) / max(1, len(pixels))
+
+
 class RegionRecording(Journey):
     def test_drag_on_the_still_outline_and_region_size(self):
+        paint_desktop(DESKTOP)
+        self.addCleanup(paint_desktop, (0, 0, 0))
         program = self.start()
         program.wait_text("녹화 시작")
         program.click("[role=radio]", "끔")
@@ -128,28 +163,38 @@ class RegionRecording(Journey):
         program.click_text("이 영역 녹화")
         program.wait(lambda: program.js("return !!document.querySelector('.hud-stop')"), 15, "the control bar never showed")
         frame = window_geometry("Vimlo Region")
+        # Nothing composites here, so no corner of the bar may be left transparent (black).
+        self.assertEqual(program.js("return document.documentElement.dataset.composited"), "false")
+        self.assertEqual(program.js("return getComputedStyle(document.querySelector('.hud')).borderTopLeftRadius"), "0px")
         # The outline window paints a moment after it is shown.
         deadline = time.monotonic() + 10
-        shot = program.screenshot("recording-with-outline")
+        shot = grab_screen(program, "recording-with-outline")
         while sum(pixel(shot, 398, 500)) <= 200 and time.monotonic() < deadline:
             time.sleep(0.3)
             shot.unlink()
             program.shot_counter[0] -= 1
-            shot = program.screenshot("recording-with-outline")
+            shot = grab_screen(program, "recording-with-outline")
         # The outline window covers the monitor and draws the box just outside the region
-        # (401, 301, 600 by 400), so the outline itself is not recorded.
+        # (401, 301, 600 by 400); what x11grab records of the region is the desktop behind it.
         self.assertEqual((frame["WIDTH"], frame["HEIGHT"]), (1920, 1080))
         for outside in ((398, 500), (1003, 500), (700, 298), (700, 703)):
             self.assertGreater(sum(pixel(shot, *outside)), 200, f"no outline at {outside}")
-        for inside in ((402, 500), (700, 302), (700, 500)):
-            self.assertEqual(pixel(shot, *inside), (0, 0, 0), f"the outline covers the region at {inside}")
-        time.sleep(2)
+        for seen in ((402, 500), (700, 302), (700, 500), (200, 200), (1500, 500)):
+            self.assertTrue(near(pixel(shot, *seen), DESKTOP), f"the desktop does not show at {seen}: {pixel(shot, *seen)}")
+        time.sleep(3)
         program.click(".hud-stop")
         program.wait(lambda: program.js("return !!document.querySelector('[data-screen=EditorScreen] video')"), 60, "the editor never opened")
+        self.assertEqual(program.js("return getComputedStyle(document.querySelector('.app-shell')).borderTopLeftRadius"), "0px")
         recordings = list((self.home / "Videos" / "Vimlo").glob("*.mp4"))
         self.assertEqual(len(recordings), 1, recordings)
-        video = next(s for s in ffprobe(recordings[0])["streams"] if s["codec_type"] == "video")
+        info = ffprobe(recordings[0])
+        video = next(s for s in info["streams"] if s["codec_type"] == "video")
         self.assertEqual((video["width"], video["height"]), (600, 400))
+        # The whole recording shows the desktop, not only its first frames (the pointer may
+        # be in it).
+        length = float(info["format"]["duration"])
+        for at in (0.2, length / 2, max(0.2, length - 0.3)):
+            self.assertGreater(share_of_colour(recordings[0], at, DESKTOP, (600, 400)), 0.97, f"the frame at {at:.1f} s is not the desktop")
 
 
 PROGRESS_WATCH = """

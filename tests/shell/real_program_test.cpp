@@ -1,5 +1,7 @@
 // The real program under the test X server: its windows, the page bridge, the asset protocol
 // and the global hotkeys, driven through a test page and real key presses.
+#include "support/root_paint.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,12 +56,30 @@ function video(name, path) {
   element.src = bridge.assetUrl(path);
   document.body.appendChild(element);
 }
+report("composited " + bridge.label + " " + document.documentElement.dataset.composited);
+if (bridge.label === "regionframe") {
+  // As the program's own outline page: transparent, a 4 px band drawn just outside the region.
+  document.body.style.background = "transparent";
+  let box = null;
+  bridge.listen("regionframe://show", (p) => {
+    box = box || document.body.appendChild(document.createElement("div"));
+    Object.assign(box.style, { position: "fixed", boxSizing: "border-box", border: "4px solid #ff00ff",
+      left: (p.x - p.monX - 4) + "px", top: (p.y - p.monY - 4) + "px", width: (p.w + 8) + "px", height: (p.h + 8) + "px" });
+    requestAnimationFrame(() => report("regionframe drew"));
+  });
+  bridge.listen("regionframe://hide", () => { if (box) box.remove(); box = null; });
+}
 if (bridge.label === "main") {
+  let frameShown = false;
   bridge.listen("regionframe://show", (payload) => report("event regionframe://show " + JSON.stringify(payload)));
   bridge.listen("vimlo://hotkey", (action) => {
     report("event vimlo://hotkey " + JSON.stringify(action));
-    if (action === "toggle-record")
+    if (action === "toggle-record" && frameShown)
+      bridge.invoke("hide_region_frame", {}).then((v) => report("answer hide_region_frame " + JSON.stringify(v)));
+    else if (action === "toggle-record")
       bridge.invoke("show_region_frame", { x: 100, y: 50, width: 640, height: 360 }).then((v) => report("answer show_region_frame " + JSON.stringify(v)));
+    if (action === "toggle-record")
+      frameShown = !frameShown;
     if (action === "toggle-pause")
       bridge.window.close();
   });
@@ -293,6 +314,76 @@ TEST_F(RealProgram, ServesThePageBridgesCommandsEventsAssetsAndHotkeys)
     ASSERT_EQ(run("xdotool key ctrl+alt+p"), 0);
     int const second = wait_for_exit();
     EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << second;
+}
+
+// The colours of `frames` frames that ffmpeg's x11grab records of a rectangle of the screen,
+// as packed RGB bytes, frame after frame.
+std::string record_screen(int x, int y, int width, int height, int frames)
+{
+    std::string const command = "ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size " + std::to_string(width) + "x"
+        + std::to_string(height) + " -i " + std::string(std::getenv("DISPLAY")) + "+" + std::to_string(x) + "," + std::to_string(y)
+        + " -frames:v " + std::to_string(frames) + " -f rawvideo -pix_fmt rgb24 -";
+    std::string bytes;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            bytes.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return bytes;
+}
+
+// How many pixels of packed RGB bytes are not this 0xRRGGBB colour (each channel within 8).
+std::size_t pixels_other_than(std::string const& rgb, std::uint32_t colour)
+{
+    int const want[3] = { static_cast<int>(colour >> 16 & 0xff), static_cast<int>(colour >> 8 & 0xff), static_cast<int>(colour & 0xff) };
+    std::size_t other = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(static_cast<unsigned char>(rgb[i + static_cast<std::size_t>(c)]) - want[c]) > 8) {
+                ++other;
+                break;
+            }
+        }
+    }
+    return other;
+}
+
+TEST_F(RealProgram, TheRegionOutlineLetsTheRecordedRegionShowTheScreen)
+{
+    // Nothing composites here (openbox alone), so whatever of the outline window covers the
+    // region is recorded as it is painted.
+    std::uint32_t const desktop = 0x2a7f62;
+    std::uint32_t const outline = 0xff00ff;
+    test::set_root_background(desktop);
+    start();
+    expect_lines({ "boot main vimlo://app", "boot regionframe vimlo://app", "composited main false", "composited regionframe false" });
+
+    // The region is 100, 50, 640 by 360; main, centred, covers its lower right part, so the
+    // part above and left of main is recorded.
+    int const x = 104, y = 54, width = 392, height = 176;
+    ASSERT_EQ(pixels_other_than(record_screen(x, y, width, height, 1), desktop), 0u) << "the desktop is not painted";
+    ASSERT_EQ(run("xdotool key ctrl+alt+r"), 0);
+    expect_lines({ "answer show_region_frame null", "regionframe drew" });
+    // The band outside the region shows the outline once the window has painted.
+    auto const drawn_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pixels_other_than(record_screen(97, 200, 2, 2, 1), outline) != 0 && std::chrono::steady_clock::now() < drawn_by)
+        ::usleep(100'000);
+    EXPECT_EQ(pixels_other_than(record_screen(97, 200, 2, 2, 1), outline), 0u) << "no outline left of the region";
+    EXPECT_EQ(pixels_other_than(record_screen(300, 47, 2, 2, 1), outline), 0u) << "no outline above the region";
+    std::size_t const frames = 10;
+    std::string const with_outline = record_screen(x, y, width, height, frames);
+    ASSERT_EQ(with_outline.size(), frames * width * height * 3);
+    EXPECT_EQ(pixels_other_than(with_outline, desktop), 0u) << "the recorded region is not the desktop behind it";
+    // Outside the band the window lets the desktop through too.
+    EXPECT_EQ(pixels_other_than(record_screen(40, 600, 64, 64, 1), desktop), 0u);
+
+    ASSERT_EQ(run("xdotool key ctrl+alt+r"), 0);
+    expect_lines({ "answer hide_region_frame null" });
+    std::string const without_outline = record_screen(x, y, width, height, frames);
+    ASSERT_EQ(without_outline.size(), frames * width * height * 3);
+    EXPECT_EQ(pixels_other_than(without_outline, desktop), 0u);
+    EXPECT_EQ(pixels_other_than(record_screen(97, 200, 2, 2, 1), desktop), 0u) << "the outline stayed";
 }
 
 } // namespace

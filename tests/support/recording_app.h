@@ -48,6 +48,7 @@ public:
     void set_resizable(bool) override { calls.push_back("set_resizable"); }
     void set_shadow(bool) override { calls.push_back("set_shadow"); }
     void set_ignore_cursor_events(bool) override { calls.push_back("set_ignore_cursor_events"); }
+    void set_visible_area(std::optional<std::vector<PhysicalRect>> const&) override { calls.push_back("set_visible_area"); }
     void set_focus() override { calls.push_back("set_focus"); }
     void show() override { calls.push_back("show"); }
     void hide() override { calls.push_back("hide"); }

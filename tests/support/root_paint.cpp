@@ -19,4 +19,16 @@ void paint_root(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32
     XCloseDisplay(display);
 }
 
+void set_root_background(std::uint32_t rgb)
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    ::Window const root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, rgb);
+    XClearWindow(display, root);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 } // namespace vimlo::test

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vimlo::tools {
 
@@ -51,6 +52,7 @@ public:
     void set_resizable(bool) override;
     void set_shadow(bool) override;
     void set_ignore_cursor_events(bool) override;
+    void set_visible_area(std::optional<std::vector<PhysicalRect>> const& area) override { m_visible_area = area; }
     void set_focus() override;
     void show() override;
     void hide() override;
@@ -70,6 +72,7 @@ private:
     ScreenSize m_screen;
     WindowState m_state;
     WindowState m_reported;
+    std::optional<std::vector<PhysicalRect>> m_visible_area; // kept out of the trace lines
     bool m_closed { false };
     bool m_closed_reported { false };
 };
