@@ -134,6 +134,19 @@ TEST(ConfigStore, ReplacesTheFileWholeAndLeavesNothingElseBehind)
     EXPECT_TRUE(set_aside_files(file.parent_path()).empty());
 }
 
+TEST(ConfigStore, ALinkStaysALinkToTheReplacedFile)
+{
+    test::TempDir home;
+    auto const file = home.path() / ".vimlo" / "config.json";
+    write_file(home.path() / "dotfiles" / "vimlo.json", R"({"settings":"old"})");
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(home.path() / "dotfiles" / "vimlo.json", file);
+    EXPECT_TRUE(ConfigStore(file).set("settings", "new").is_ok());
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(read_file(home.path() / "dotfiles" / "vimlo.json"), "{\n  \"settings\": \"new\"\n}");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / "dotfiles"), fs::directory_iterator()), 1);
+}
+
 TEST(ConfigStore, AFolderWhereTheFileShouldBeIsAnIoErrorAndStaysAsItIs)
 {
     test::TempDir home;

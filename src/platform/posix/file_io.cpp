@@ -50,8 +50,17 @@ Result<std::string> read_whole_file(std::filesystem::path const& path)
     return FileDescriptor(fd).read_to_end();
 }
 
-Result<void> replace_file_atomically(std::filesystem::path const& path, std::string_view bytes)
+Result<void> replace_file_atomically(std::filesystem::path const& link_or_file, std::string_view bytes)
 {
+    // A link (a settings file kept with the user's other dotfiles) stays a link: the file it
+    // names is the one replaced.
+    std::filesystem::path path = link_or_file;
+    std::error_code error;
+    if (std::filesystem::is_symlink(link_or_file, error)) {
+        auto target = std::filesystem::canonical(link_or_file, error);
+        if (!error)
+            path = std::move(target);
+    }
     auto const temporary = temporary_beside(path);
     int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)

@@ -17,7 +17,7 @@ namespace vimlo::platform {
 // Replaces the file with these bytes so that it holds either the old content or all of the
 // new, whatever happens meanwhile: the bytes go to a new file in the same folder, reach the
 // disk, and that file is renamed over the old one. On failure the old file is untouched and
-// the new one removed.
+// the new one removed. A link is kept, and the file that it names is replaced.
 [[nodiscard]] Result<void> replace_file_atomically(std::filesystem::path const&, std::string_view bytes);
 
 } // namespace vimlo::platform
