@@ -276,6 +276,16 @@ try {
     for (const [text, size, height] of small) {
       check(size === '12px' && height <= 30, `settings button "${text}" is ${height} px with ${size} text`);
     }
+    // The current theme's check mark reads on its swatch, the light one included.
+    for (const swatch of await page.locator('.theme-swatch').all()) {
+      await swatch.click();
+      const [name, ratio] = await page.evaluate(() => {
+        const active = document.querySelector('.theme-choice[data-active="true"] .theme-swatch');
+        return [active.title, worstContrast(active, active)];
+      });
+      check(ratio >= 3, `the check on the ${name} swatch has a contrast of ${ratio.toFixed(2)}`);
+    }
+    await page.locator('.theme-swatch').first().click();
     await page.getByRole('button', { name: texts.reset[lang], exact: true }).click();
     await page.locator('.settings-reset button', { hasText: texts.reset[lang] }).first().click();
     const done = await page.evaluate((themes) => {

@@ -9,7 +9,7 @@ import { Toggle } from '../components/Toggle';
 import { languages } from '../i18n/texts';
 import { useTranslate } from '../i18n/translate';
 import { appStore } from '../store/appStore';
-import { themes } from '../theme/themes';
+import { swatchInk, themes } from '../theme/themes';
 import { SegmentedControl } from './home/SegmentedControl';
 import { HotkeysSection } from './settings/HotkeysSection';
 import { defaultHotkeyMap } from './settings/accelerator';
@@ -128,7 +128,7 @@ export function SettingsScreen() {
                   className="theme-swatch"
                   title={t(choice.nameKey)}
                   aria-pressed={choice.id === theme}
-                  style={{ background: choice.swatch }}
+                  style={{ background: choice.swatch, color: swatchInk(choice.swatch) }}
                   onClick={() => setTheme(choice.id)}
                 >
                   {choice.id === theme && <Check size={18} strokeWidth={3} />}

@@ -18,6 +18,19 @@ export const themes: ReadonlyArray<{ id: ThemeId; swatch: string; nameKey: TextK
   { id: 'light', swatch: '#eef0f5', nameKey: 'theme.light' },
 ];
 
+/**
+ * The colour of the check mark on a swatch: white, unless white reads below 3:1 on it (the
+ * light, amber and teal swatches), then the dark ink.
+ */
+export function swatchInk(swatch: string): string {
+  const channel = (at: number) => {
+    const c = parseInt(swatch.slice(at, at + 2), 16) / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  const luminance = 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+  return 1.05 / (luminance + 0.05) >= 3 ? '#ffffff' : '#181c26';
+}
+
 // Every colour of the page reads the variables that this attribute selects, so switching
 // needs no redraw.
 export function applyTheme(id: ThemeId): void {
