@@ -51,8 +51,15 @@ bool has_number(json const& element, char const* key)
     return found != element.end() && found->is_number();
 }
 
+// How the parts of the picture that never change are drawn.
+enum class Stills {
+    EveryFrame, // computed anew for each frame
+    Once, // computed for the first frame and repeated
+};
+
 // The filter graph as it grows: each stage reads the current label and leaves a new one.
 struct Graph {
+    Stills stills { Stills::Once };
     Arguments inputs; // the extra inputs, after the recording's
     std::vector<std::string> filters;
     std::string label { "0:v" };
@@ -150,16 +157,118 @@ std::pair<char const*, char const*> gradient_colours(std::string const& preset)
     return { "0x6366f1", "0x22d3ee" };
 }
 
-void add_frame_style(Graph& graph, ExportOptions const& options, StudioFacts const& facts)
+// The sizes of the styled frame: the video's inner size and its corner radius.
+struct FrameLayout {
+    std::uint32_t iw { 0 };
+    std::uint32_t ih { 0 };
+    std::uint32_t radius { 0 };
+};
+
+FrameLayout frame_layout(ExportStyle const& style, StudioFacts const& facts)
 {
-    if (!styled(options))
-        return;
-    auto const& style = *options.style;
     std::uint32_t const W = facts.width;
     std::uint32_t const H = facts.height;
     float const p = std::min(static_cast<float>(style.padding) / 100.0f, 0.45f);
-    std::uint32_t const iw = even_up(saturating_u32(static_cast<float>(W) * (1 - 2 * p)));
-    std::uint32_t const ih = even_up(saturating_u32(static_cast<float>(H) * (1 - 2 * p)));
+    FrameLayout layout;
+    layout.iw = even_up(saturating_u32(static_cast<float>(W) * (1 - 2 * p)));
+    layout.ih = even_up(saturating_u32(static_cast<float>(H) * (1 - 2 * p)));
+    layout.radius = std::min(
+        rounded_u32(static_cast<float>(style.corner_radius) * static_cast<float>(layout.iw) / static_cast<float>(std::max(W, 1u))),
+        std::min(layout.iw, layout.ih) / 2);
+    return layout;
+}
+
+// The alpha of a rounded rectangle filling its frame, as an expression of X, Y, W and H.
+std::string rounded_corners_alpha(std::uint32_t radius)
+{
+    std::string const r = text(radius);
+    return "if(lte(hypot(X-clip(X," + r + ",W-1-" + r + "),Y-clip(Y," + r + ",H-1-" + r + "))," + r + "),255,0)";
+}
+
+// The alpha of the circle inscribed in a square of this edge length.
+std::string circle_alpha(std::uint32_t edge)
+{
+    std::string const radius = text(edge / 2);
+    return "if(lte(hypot(X-" + radius + ",Y-" + radius + ")," + radius + "),255,0)";
+}
+
+// A source that yields a single frame, at time 0: its next frame would lie past the duration.
+constexpr char const* single_frame = ":d=0.001";
+
+// A still grey image of this size whose every pixel is the expression's value (0 to 255).
+std::string still_mask(std::uint32_t width, std::uint32_t height, std::string const& value)
+{
+    return "color=c=black:s=" + text(width) + "x" + text(height) + single_frame + ",format=gray,geq=lum='" + value + "'";
+}
+
+// Repeats a still frame at the export's frame rate for the selected range and a second beyond
+// it, like the canvas drawn for each frame: bounded, so that a range that yields no video at
+// all cannot leave it running for ever; unbounded only when the range's length is unknown.
+std::string repeat_still(ExportOptions const& options, StudioFacts const& facts)
+{
+    if (!facts.range_seconds || !(*facts.range_seconds >= 0) || !std::isfinite(*facts.range_seconds))
+        return "loop=loop=-1:size=1";
+    double const frames = std::ceil((*facts.range_seconds + 1) * static_cast<double>(options.fps));
+    double const repeats = std::clamp(frames - 1, 1.0, static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+    return "loop=loop=" + std::to_string(static_cast<std::int64_t>(repeats)) + ":size=1";
+}
+
+// The canvas, its shadow and the corner mask are the same on every frame: each is drawn once,
+// and the canvas with its shadow, already in the encoder's pixel format, is repeated.
+void add_frame_style_once(Graph& graph, ExportOptions const& options, StudioFacts const& facts)
+{
+    auto const& style = *options.style;
+    std::uint32_t const W = facts.width;
+    std::uint32_t const H = facts.height;
+    auto const [iw, ih, radius] = frame_layout(style, facts);
+    std::string const size = text(W) + "x" + text(H);
+    std::string const still = ":r=" + text(options.fps) + single_frame;
+
+    if (style.background.kind == "solid") {
+        graph.filters.push_back("color=c=" + solid_colour(style.background.value) + ":s=" + size + still + ",format=rgb24[bg]");
+    } else if (style.background.kind == "gradient") {
+        // The end point lies on the last pixel: gradients takes a point outside the frame as
+        // a request for a random one. A single frame also keeps the line from turning, as it
+        // does from frame to frame by default.
+        auto const [c0, c1] = gradient_colours(style.background.value);
+        graph.filters.push_back("gradients=s=" + size + still + ":c0=" + c0 + ":c1=" + c1 + ":x0=0:y0=0:x1=" + text(std::max(W, 1u) - 1)
+            + ":y1=" + text(std::max(H, 1u) - 1) + ",format=rgb24[bg]");
+    } else {
+        graph.filters.push_back("color=c=0x0b0d14:s=" + size + still + ",format=rgb24[bg]");
+    }
+
+    std::string base = "bg";
+    if (style.shadow) {
+        std::string const boxed_width = text(std::int64_t { iw } + 120);
+        std::string const boxed_height = text(std::int64_t { ih } + 120);
+        graph.filters.push_back("color=c=white:s=" + text(iw) + "x" + text(ih) + single_frame + ",format=rgba[box]");
+        graph.filters.push_back("[box]pad=w=" + boxed_width + ":h=" + boxed_height + ":x=60:y=60:color=0x00000000[boxp]");
+        // Radius 28 in two passes: the shadow spreads 56 pixels past the box, inside its margin.
+        graph.filters.push_back("[boxp]boxblur=28:2,colorchannelmixer=rr=0:gg=0:bb=0[shadow]");
+        graph.filters.push_back("[bg][shadow]overlay=x=(W-" + boxed_width + ")/2:y=(H-" + boxed_height + ")/2+22[bgsh]");
+        base = "bgsh";
+    }
+    graph.filters.push_back("[" + base + "]format=yuv420p," + repeat_still(options, facts) + "[canvas]");
+
+    std::string const scale = "[" + graph.label + "]scale=" + text(iw) + ":" + text(ih) + ":flags=lanczos";
+    if (radius > 0) {
+        graph.filters.push_back(still_mask(iw, ih, rounded_corners_alpha(radius)) + "[corners]");
+        graph.filters.push_back(scale + ",format=rgba[inner]");
+        graph.filters.push_back("[inner][corners]alphamerge[vid]");
+    } else {
+        graph.filters.push_back(scale + "[vid]");
+    }
+    // The canvas outlasts the video; the video's end ends the picture.
+    graph.filters.push_back("[canvas][vid]overlay=x=(W-" + text(iw) + ")/2:y=(H-" + text(ih) + ")/2:shortest=1[out]");
+    graph.label = "out";
+}
+
+void add_frame_style_per_frame(Graph& graph, ExportOptions const& options, StudioFacts const& facts)
+{
+    auto const& style = *options.style;
+    std::uint32_t const W = facts.width;
+    std::uint32_t const H = facts.height;
+    auto const [iw, ih, radius] = frame_layout(style, facts);
     std::string const size = text(W) + "x" + text(H);
     // The centring overlay's timing follows the canvas, so the canvas runs at the export's frame
     // rate. It is also bounded a little beyond the selected range: the video's end ends the
@@ -197,14 +306,9 @@ void add_frame_style(Graph& graph, ExportOptions const& options, StudioFacts con
         base = "bgsh";
     }
 
-    std::uint32_t const radius
-        = std::min(rounded_u32(static_cast<float>(style.corner_radius) * static_cast<float>(iw) / static_cast<float>(std::max(W, 1u))),
-            std::min(iw, ih) / 2);
     std::string const scale = "[" + graph.label + "]scale=" + text(iw) + ":" + text(ih) + ":flags=lanczos";
     if (radius > 0) {
-        std::string const r = text(radius);
-        graph.filters.push_back(scale + ",format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lte(hypot(X-clip(X," + r + ",W-1-" + r
-            + "),Y-clip(Y," + r + ",H-1-" + r + "))," + r + "),255,0)'[vid]");
+        graph.filters.push_back(scale + ",format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='" + rounded_corners_alpha(radius) + "'[vid]");
     } else {
         graph.filters.push_back(scale + "[vid]");
     }
@@ -213,16 +317,31 @@ void add_frame_style(Graph& graph, ExportOptions const& options, StudioFacts con
     graph.label = "out";
 }
 
+void add_frame_style(Graph& graph, ExportOptions const& options, StudioFacts const& facts)
+{
+    if (!styled(options))
+        return;
+    if (graph.stills == Stills::EveryFrame)
+        add_frame_style_per_frame(graph, options, facts);
+    else
+        add_frame_style_once(graph, options, facts);
+}
+
 void add_webcam_bubble(Graph& graph, std::optional<std::uint32_t> webcam_input, StudioFacts const& facts)
 {
     if (!webcam_input)
         return;
     std::uint32_t const d = even_up(std::max(facts.width / 5, 160u));
-    std::string const radius = text(d / 2);
     std::string const margin = text(d / 6);
-    graph.filters.push_back("[" + text(*webcam_input) + ":v]scale=" + text(d) + ":" + text(d) + ":force_original_aspect_ratio=increase,crop="
-        + text(d) + ":" + text(d) + ",format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lte(hypot(X-" + radius + ",Y-" + radius + "),"
-        + radius + "),255,0)'[cam]");
+    std::string const filled = "[" + text(*webcam_input) + ":v]scale=" + text(d) + ":" + text(d) + ":force_original_aspect_ratio=increase,crop="
+        + text(d) + ":" + text(d) + ",format=rgba";
+    if (graph.stills == Stills::EveryFrame) {
+        graph.filters.push_back(filled + ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='" + circle_alpha(d) + "'[cam]");
+    } else {
+        graph.filters.push_back(still_mask(d, d, circle_alpha(d)) + "[round]");
+        graph.filters.push_back(filled + "[camera]");
+        graph.filters.push_back("[camera][round]alphamerge[cam]");
+    }
     graph.filters.push_back("[" + graph.label + "][cam]overlay=W-w-" + margin + ":H-h-" + margin + "[camout]");
     graph.label = "camout";
 }
@@ -356,10 +475,13 @@ std::optional<float> speed_factor(float speed)
     return std::clamp(speed, 0.5f, 2.0f);
 }
 
-Arguments studio_arguments(std::filesystem::path const& recording, ExportOptions const& options, std::filesystem::path const& output,
-    StudioFacts const& facts)
+namespace {
+
+Arguments build_studio_arguments(std::filesystem::path const& recording, ExportOptions const& options, std::filesystem::path const& output,
+    StudioFacts const& facts, Stills stills)
 {
     Graph graph;
+    graph.stills = stills;
     add_click_rings(graph, options, facts);
     add_drawn_cursor(graph, options, facts);
     std::optional<std::uint32_t> webcam_input;
@@ -373,7 +495,11 @@ Arguments studio_arguments(std::filesystem::path const& recording, ExportOptions
         webcam_input = graph.add_input(webcam);
     }
     add_auto_zoom(graph, options, facts);
-    graph.filters.push_back("[" + graph.label + "]fps=" + text(options.fps) + "[vfps]");
+    // The first frame is the first one the trimmed recording gives, however far after the
+    // trim start it lies: the canvas drawn under the video starts at 0, and a video frame
+    // placed one frame later left the bare canvas (the shadow's black box) as the first frame.
+    std::string const first_at_zero = stills == Stills::Once ? ":start_time=0" : "";
+    graph.filters.push_back("[" + graph.label + "]fps=" + text(options.fps) + first_at_zero + "[vfps]");
     graph.label = "vfps";
     add_frame_style(graph, options, facts);
     add_webcam_bubble(graph, webcam_input, facts);
@@ -381,6 +507,9 @@ Arguments studio_arguments(std::filesystem::path const& recording, ExportOptions
     add_scale_and_speed(graph, options, facts);
 
     auto arguments = processing_head();
+    bool const threaded = stills == Stills::Once && facts.filter_threads > 0;
+    if (threaded)
+        arguments.insert(arguments.end(), { "-filter_complex_threads", text(facts.filter_threads) });
     auto const seek = seek_arguments(options);
     auto const length = length_arguments(options);
     arguments.insert(arguments.end(), seek.begin(), seek.end());
@@ -388,13 +517,32 @@ Arguments studio_arguments(std::filesystem::path const& recording, ExportOptions
     arguments.insert(arguments.end(), { "-i", recording.string() });
     arguments.insert(arguments.end(), graph.inputs.begin(), graph.inputs.end());
 
-    std::string joined;
-    for (auto const& filter : graph.filters)
-        joined += (joined.empty() ? "" : ";") + filter;
+    // The pixel-format conversions ffmpeg puts between filters run on the threads as well,
+    // with the scaler's usual bicubic filter.
+    std::string joined = threaded ? "sws_flags=bicubic:threads=" + text(facts.filter_threads) + ";" : "";
+    bool first = true;
+    for (auto const& filter : graph.filters) {
+        joined += (first ? "" : ";") + filter;
+        first = false;
+    }
     arguments.insert(arguments.end(), { "-filter_complex", joined, "-map", "[" + graph.label + "]", "-map", graph.audio_map, "-c:v", facts.encoder });
     arguments.insert(arguments.end(), facts.encoder_quality.begin(), facts.encoder_quality.end());
     arguments.insert(arguments.end(), { "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart", output.string() });
     return arguments;
+}
+
+} // namespace
+
+Arguments studio_arguments(std::filesystem::path const& recording, ExportOptions const& options, std::filesystem::path const& output,
+    StudioFacts const& facts)
+{
+    return build_studio_arguments(recording, options, output, facts, Stills::Once);
+}
+
+Arguments per_frame_studio_arguments(std::filesystem::path const& recording, ExportOptions const& options,
+    std::filesystem::path const& output, StudioFacts const& facts)
+{
+    return build_studio_arguments(recording, options, output, facts, Stills::EveryFrame);
 }
 
 } // namespace vimlo

@@ -72,12 +72,24 @@ struct StudioFacts {
     std::optional<double> range_seconds; // the selected range's length, when the recording's length is known
     std::string encoder;
     Arguments encoder_quality;
+    std::uint32_t filter_threads { 0 }; // threads the graph's filters may use; 0 leaves it to ffmpeg
 };
 
 // The speed factor actually applied, or nothing when the speed is within 0.01 of 1.
 [[nodiscard]] std::optional<float> speed_factor(float speed);
 
+// The render's command. What does not change from frame to frame (the canvas with its shadow,
+// the rounded-corner mask, the bubble's circle) is drawn once and reused for every frame, and
+// the filters and scalers use the machine's threads.
 [[nodiscard]] Arguments studio_arguments(std::filesystem::path const& recording, ExportOptions const&, std::filesystem::path const& output,
     StudioFacts const&);
+
+// The same effects drawn the plain way: every still part computed anew for every frame. Several
+// times slower; kept because it is the direct reading of the effects, and the render's pictures
+// are checked against its pictures.
+[[nodiscard]] Arguments per_frame_studio_arguments(std::filesystem::path const& recording, ExportOptions const&,
+    std::filesystem::path const& output, StudioFacts const&);
+
+using StudioBuilder = Arguments (*)(std::filesystem::path const&, ExportOptions const&, std::filesystem::path const&, StudioFacts const&);
 
 } // namespace vimlo

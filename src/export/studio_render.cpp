@@ -10,6 +10,8 @@
 #include "lib/utf8.h"
 #include "library/library_commands.h"
 
+#include <algorithm>
+#include <thread>
 #include <variant>
 
 namespace vimlo {
@@ -73,6 +75,12 @@ private:
 
 Result<void> render_studio_mp4(fs::path const& recording, ExportOptions const& options, fs::path const& output, ExportProgress& progress)
 {
+    return render_studio_mp4_with(studio_arguments, recording, options, output, progress);
+}
+
+Result<void> render_studio_mp4_with(StudioBuilder builder, fs::path const& recording, ExportOptions const& options, fs::path const& output,
+    ExportProgress& progress)
+{
     StudioFacts facts;
     facts.encoder = h264_encoder();
     auto command = VIMLO_TRY(ffmpeg_command());
@@ -100,8 +108,9 @@ Result<void> render_studio_mp4(fs::path const& recording, ExportOptions const& o
     if (speed_factor(options.speed))
         facts.recording_has_audio = has_audio(recording);
     facts.range_seconds = selected_range_seconds(recording, options);
+    facts.filter_threads = std::max(std::thread::hardware_concurrency(), 1u);
 
-    command.args(studio_arguments(recording, options, output, facts));
+    command.args(builder(recording, options, output, facts));
     return run_ffmpeg_with_progress(progress, std::move(command));
 }
 

@@ -38,15 +38,17 @@ std::string value_after(Arguments const& arguments, std::string const& option)
     return at == arguments.end() || at + 1 == arguments.end() ? std::string() : *(at + 1);
 }
 
-std::string graph_of(ExportOptions const& options, StudioFacts const& facts)
+// Most tests below pin the stages' texts in the graph that draws every frame anew; the render's
+// own graph shares every stage but the frame rate, the frame style and the bubble, which the
+// tests at the end pin.
+std::string graph_of(ExportOptions const& options, StudioFacts const& facts, StudioBuilder builder = per_frame_studio_arguments)
 {
-    return value_after(studio_arguments("rec.mp4", options, "out.processed.mp4", facts), "-filter_complex");
+    return value_after(builder("rec.mp4", options, "out.processed.mp4", facts), "-filter_complex");
 }
 
-std::vector<std::string> filters_of(ExportOptions const& options, StudioFacts const& facts)
+std::vector<std::string> split_graph(std::string const& graph)
 {
     std::vector<std::string> filters;
-    std::string const graph = graph_of(options, facts);
     std::size_t start = 0;
     for (auto at = graph.find(';'); at != std::string::npos; at = graph.find(';', start)) {
         filters.push_back(graph.substr(start, at - start));
@@ -56,9 +58,14 @@ std::vector<std::string> filters_of(ExportOptions const& options, StudioFacts co
     return filters;
 }
 
+std::vector<std::string> filters_of(ExportOptions const& options, StudioFacts const& facts, StudioBuilder builder = per_frame_studio_arguments)
+{
+    return split_graph(graph_of(options, facts, builder));
+}
+
 TEST(StudioArguments, PlainRenderSetsOnlyTheFrameRate)
 {
-    EXPECT_EQ(studio_arguments("rec.mp4", base_options(), "out.processed.mp4", base_facts()),
+    EXPECT_EQ(per_frame_studio_arguments("rec.mp4", base_options(), "out.processed.mp4", base_facts()),
         (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "rec.mp4", "-filter_complex", "[0:v]fps=30[vfps]", "-map", "[vfps]", "-map",
             "0:a?", "-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "160k", "-movflags",
             "+faststart", "out.processed.mp4" }));
@@ -73,7 +80,7 @@ TEST(StudioArguments, TrimBoundsTheRecordingAndTheWebcamStartsWithIt)
     auto facts = base_facts();
     facts.webcam = "rec.mp4.webcam.mp4";
     facts.range_seconds = 2.5;
-    auto const arguments = studio_arguments("rec.mp4", options, "o.mp4", facts);
+    auto const arguments = per_frame_studio_arguments("rec.mp4", options, "o.mp4", facts);
     EXPECT_EQ(Arguments(arguments.begin(), arguments.begin() + 16),
         (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.500", "-t", "2.500", "-i", "rec.mp4", "-ss", "1.500", "-t", "2.500", "-i",
             "rec.mp4.webcam.mp4" }));
@@ -109,7 +116,7 @@ TEST(ClickRings, OneClickCentredOnItsPosition)
     ASSERT_EQ(filters.size(), 3u);
     EXPECT_EQ(filters[0], "[1:v]split=1[r0]");
     EXPECT_EQ(filters[1], "[0:v][r0]overlay=x=-110:y=-115:enable='between(t,2.500,2.950)'[clk]");
-    auto const arguments = studio_arguments("rec.mp4", options, "o.mp4", facts);
+    auto const arguments = per_frame_studio_arguments("rec.mp4", options, "o.mp4", facts);
     EXPECT_EQ(value_after(arguments, "rec.mp4"), "-i");
     EXPECT_EQ(value_after(Arguments(arguments.begin() + 6, arguments.end()), "-i"), "o.ring.png");
 }
@@ -161,7 +168,7 @@ TEST(DrawnCursor, OnePointAddsTheImageButNoPad)
     auto facts = base_facts();
     facts.cursor_image = "o.cursor.png";
     facts.side_file = { { "points", json::array({ sample(1, 5, 5) }) }, { "nocursor", true } };
-    auto const arguments = studio_arguments("rec.mp4", base_options(), "o.mp4", facts);
+    auto const arguments = per_frame_studio_arguments("rec.mp4", base_options(), "o.mp4", facts);
     EXPECT_NE(std::find(arguments.begin(), arguments.end(), "o.cursor.png"), arguments.end());
     EXPECT_EQ(value_after(arguments, "-filter_complex"), "[0:v]fps=30[vfps]");
 }
@@ -315,7 +322,7 @@ TEST_P(Speed, ClampsAndFollowsWithTheSound)
     options.speed = c.speed;
     auto facts = base_facts();
     facts.recording_has_audio = c.audio;
-    auto const arguments = studio_arguments("rec.mp4", options, "o.mp4", facts);
+    auto const arguments = per_frame_studio_arguments("rec.mp4", options, "o.mp4", facts);
     auto const graph = value_after(arguments, "-filter_complex");
     EXPECT_THAT(graph, testing::EndsWith(c.last_filter));
     auto const maps = std::find(arguments.begin(), arguments.end(), "-map");
@@ -345,6 +352,95 @@ TEST(EvenUp, OddGrowsSmallBecomesTwo)
     EXPECT_EQ(even_up(1536), 1536u);
     EXPECT_EQ(even_up(1), 2u);
     EXPECT_EQ(even_up(0), 2u);
+}
+
+// The render's own graph.
+
+TEST(RenderGraph, ThreadedAndTheFirstFrameAtZero)
+{
+    auto facts = base_facts();
+    facts.filter_threads = 8;
+    EXPECT_EQ(studio_arguments("rec.mp4", base_options(), "out.processed.mp4", facts),
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-filter_complex_threads", "8", "-i", "rec.mp4", "-filter_complex",
+            "sws_flags=bicubic:threads=8;[0:v]fps=30:start_time=0[vfps]", "-map", "[vfps]", "-map", "0:a?", "-c:v", "libx264", "-preset",
+            "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart", "out.processed.mp4" }));
+    EXPECT_EQ(graph_of(base_options(), base_facts(), studio_arguments), "[0:v]fps=30:start_time=0[vfps]") << "no thread count, no threads";
+}
+
+TEST(RenderGraph, SharesTheStagesOfThePerFrameGraph)
+{
+    auto options = base_options();
+    options.show_clicks = true;
+    options.show_keys = true;
+    options.auto_zoom = true;
+    options.scale = 0.5f;
+    options.speed = 2;
+    auto facts = base_facts();
+    facts.ring_image = "o.ring.png";
+    facts.cursor_image = "o.cursor.png";
+    facts.recording_has_audio = true;
+    json const points = json::array({ sample(0, 100, 100), sample(1, 200, 200), sample(2, 300, 300) });
+    facts.side_file = { { "points", points }, { "nocursor", true }, { "clicks", json::array({ sample(0.5, 10, 10), sample(1.5, 20, 20) }) },
+        { "keys", json::array({ { { "t", 1.0 }, { "label", "F5" } } }) } };
+    auto expected = filters_of(options, facts);
+    auto const rendered = filters_of(options, facts, studio_arguments);
+    auto const at = std::find(expected.begin(), expected.end(), "[zm]fps=30[vfps]");
+    ASSERT_NE(at, expected.end());
+    *at = "[zm]fps=30:start_time=0[vfps]";
+    EXPECT_EQ(rendered, expected);
+    EXPECT_EQ(studio_arguments("rec.mp4", options, "o.mp4", facts).size(), per_frame_studio_arguments("rec.mp4", options, "o.mp4", facts).size());
+}
+
+TEST(RenderGraph, CanvasShadowAndCornersDrawnOnce)
+{
+    auto facts = base_facts();
+    facts.range_seconds = 5;
+    auto const filters = filters_of(styled("solid", "112233", 10, 24, true), facts, studio_arguments);
+    ASSERT_EQ(filters.size(), 11u);
+    EXPECT_EQ(filters[0], "[0:v]fps=30:start_time=0[vfps]");
+    EXPECT_EQ(filters[1], "color=c=0x112233:s=1920x1080:r=30:d=0.001,format=rgb24[bg]");
+    EXPECT_EQ(filters[2], "color=c=white:s=1536x864:d=0.001,format=rgba[box]");
+    EXPECT_EQ(filters[3], "[box]pad=w=1656:h=984:x=60:y=60:color=0x00000000[boxp]");
+    EXPECT_EQ(filters[4], "[boxp]boxblur=28:2,colorchannelmixer=rr=0:gg=0:bb=0[shadow]");
+    EXPECT_EQ(filters[5], "[bg][shadow]overlay=x=(W-1656)/2:y=(H-984)/2+22[bgsh]");
+    // Six seconds of frames at 30 a second: the first and 179 repeats.
+    EXPECT_EQ(filters[6], "[bgsh]format=yuv420p,loop=loop=179:size=1[canvas]");
+    EXPECT_EQ(filters[7],
+        "color=c=black:s=1536x864:d=0.001,format=gray,geq=lum='if(lte(hypot(X-clip(X,19,W-1-19),Y-clip(Y,19,H-1-19)),19),255,0)'[corners]");
+    EXPECT_EQ(filters[8], "[vfps]scale=1536:864:flags=lanczos,format=rgba[inner]");
+    EXPECT_EQ(filters[9], "[inner][corners]alphamerge[vid]");
+    EXPECT_EQ(filters[10], "[canvas][vid]overlay=x=(W-1536)/2:y=(H-864)/2:shortest=1[out]");
+}
+
+TEST(RenderGraph, GradientIsOneStillDiagonal)
+{
+    auto const filters = filters_of(styled("gradient", "forest", 10, 0, false), base_facts(), studio_arguments);
+    ASSERT_EQ(filters.size(), 5u);
+    EXPECT_EQ(filters[1], "gradients=s=1920x1080:r=30:d=0.001:c0=0x10b981:c1=0x0ea5e9:x0=0:y0=0:x1=1919:y1=1079,format=rgb24[bg]");
+    EXPECT_EQ(filters[2], "[bg]format=yuv420p,loop=loop=-1:size=1[canvas]") << "the range is unknown";
+    EXPECT_EQ(filters[3], "[vfps]scale=1536:864:flags=lanczos[vid]") << "no corners, no mask";
+    EXPECT_EQ(filters[4], "[canvas][vid]overlay=x=(W-1536)/2:y=(H-864)/2:shortest=1[out]");
+}
+
+TEST(RenderGraph, EmptyRangeStillEndsTheCanvas)
+{
+    auto facts = base_facts();
+    facts.range_seconds = 0;
+    EXPECT_EQ(filters_of(styled("none", "", 10, 0, false), facts, studio_arguments)[2], "[bg]format=yuv420p,loop=loop=29:size=1[canvas]");
+}
+
+TEST(RenderGraph, BubbleCutByACircleDrawnOnce)
+{
+    auto options = base_options();
+    options.webcam = true;
+    auto facts = base_facts();
+    facts.webcam = "rec.mp4.webcam.mp4";
+    auto const filters = filters_of(options, facts, studio_arguments);
+    ASSERT_EQ(filters.size(), 5u);
+    EXPECT_EQ(filters[1], "color=c=black:s=384x384:d=0.001,format=gray,geq=lum='if(lte(hypot(X-192,Y-192),192),255,0)'[round]");
+    EXPECT_EQ(filters[2], "[1:v]scale=384:384:force_original_aspect_ratio=increase,crop=384:384,format=rgba[camera]");
+    EXPECT_EQ(filters[3], "[camera][round]alphamerge[cam]");
+    EXPECT_EQ(filters[4], "[vfps][cam]overlay=W-w-64:H-h-64[camout]");
 }
 
 } // namespace

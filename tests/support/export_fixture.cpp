@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <variant>
 
@@ -45,6 +46,13 @@ void make_recording_with_tone(std::filesystem::path const& path, double seconds,
         fmt::format("testsrc=size={}x{}:rate=30:duration={}", width, height, seconds), "-f", "lavfi", "-i",
         fmt::format("sine=frequency=440:sample_rate=48000:duration={}", seconds), "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
         "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart", path.string() });
+}
+
+void make_still_video(std::filesystem::path const& path, std::string const& colour, double seconds, int width, int height)
+{
+    run_ffmpeg_or_throw({ "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+        fmt::format("color=c={}:s={}x{}:r=30:d={}", colour, width, height, seconds), "-c:v", "libx264", "-preset", "ultrafast", "-g", "15",
+        "-pix_fmt", "yuv420p", path.string() });
 }
 
 void make_webcam_side_file(std::filesystem::path const& recording, double seconds)
@@ -94,6 +102,40 @@ RgbFrame extract_frame_rgb(std::filesystem::path const& video, double at_seconds
     if (frame.bytes.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)
         throw std::runtime_error(fmt::format("the frame of {} is not {}x{}", video.string(), width, height));
     return frame;
+}
+
+std::vector<std::string> decode_frames(std::filesystem::path const& video, int width, int height)
+{
+    auto const raw = std::filesystem::path(video.string() + ".frames.yuv");
+    run_ffmpeg_or_throw({ "-y", "-hide_banner", "-loglevel", "error", "-i", video.string(), "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt",
+        "yuv420p", raw.string() });
+    std::string bytes;
+    {
+        std::ifstream in(raw, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(raw);
+    auto const frame_size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 / 2;
+    if (frame_size == 0 || bytes.size() % frame_size != 0)
+        throw std::runtime_error(fmt::format("the frames of {} are not {}x{}", video.string(), width, height));
+    std::vector<std::string> frames;
+    for (std::size_t at = 0; at < bytes.size(); at += frame_size)
+        frames.push_back(bytes.substr(at, frame_size));
+    return frames;
+}
+
+double psnr(std::string const& a, std::string const& b)
+{
+    if (a.size() != b.size() || a.empty())
+        throw std::invalid_argument("pictures of different sizes");
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        double const difference = static_cast<double>(static_cast<unsigned char>(a[i])) - static_cast<unsigned char>(b[i]);
+        squares += difference * difference;
+    }
+    if (squares == 0)
+        return std::numeric_limits<double>::infinity();
+    return 10 * std::log10(255.0 * 255.0 / (squares / static_cast<double>(a.size())));
 }
 
 std::vector<std::string> export_leftovers(std::filesystem::path const& folder)

@@ -19,6 +19,10 @@ namespace vimlo::test {
 // An H.264/AAC MP4 of a moving test picture with a 440 Hz tone, a key frame every second.
 void make_recording_with_tone(std::filesystem::path const&, double seconds, int width, int height);
 
+// An H.264 MP4 of one colour ("0xRRGGBB") at 30 frames a second, a key frame every half second,
+// without sound, as one stretch of a recording.
+void make_still_video(std::filesystem::path const&, std::string const& colour, double seconds, int width, int height);
+
 // A webcam-like side file: another test picture, without sound.
 void make_webcam_side_file(std::filesystem::path const& recording, double seconds);
 
@@ -40,6 +44,14 @@ struct RgbFrame {
 
 // The first frame at this time of a video of this size, decoded; throws when ffmpeg fails.
 RgbFrame extract_frame_rgb(std::filesystem::path const& video, double at_seconds, int width, int height);
+
+// Every frame of a video of this size, decoded as planar 8-bit YUV 4:2:0, in order; throws when
+// ffmpeg fails.
+std::vector<std::string> decode_frames(std::filesystem::path const& video, int width, int height);
+
+// The peak signal-to-noise ratio in dB of two pictures of 8-bit samples of the same length;
+// infinity when they are equal.
+double psnr(std::string const& a, std::string const& b);
 
 // The files in the folder that an export makes only for a while (the GIF palette, the ring
 // and cursor images, the intermediate render): none may stay after an export that succeeded.
