@@ -6,14 +6,16 @@ namespace vimlo::shell {
 
 namespace {
 
-// Every reply of the shell is {"ok": value} or {"err": value}, so the failure value reaches the
-// page exactly as the back end answered it.
+// Every reply of the shell is the text {"ok": value} or {"err": value}, so the failure value
+// reaches the page exactly as the back end answered it. The page parses the text itself: a
+// value handed over as an object would lose the order of its members on the way.
 constexpr char const* script_body = R"JS(
 (() => {
   if (window.vimlo || !window.webkit || !window.webkit.messageHandlers || !window.webkit.messageHandlers.vimlo)
     return;
   const handler = window.webkit.messageHandlers.vimlo;
-  const post = (message) => handler.postMessage(message).then((answer) => {
+  const post = (message) => handler.postMessage(message).then((text) => {
+    const answer = JSON.parse(text);
     if (answer && Object.prototype.hasOwnProperty.call(answer, "err"))
       throw answer.err;
     return answer && answer.ok !== undefined ? answer.ok : null;

@@ -1,5 +1,6 @@
 #include "shell/shell_app.h"
 
+#include "lib/answer_text.h"
 #include "shell/bridge_script.h"
 #include "shell/compositing.h"
 #include "shell/main_thread.h"
@@ -66,12 +67,12 @@ std::string to_json_text(nlohmann::json const& value)
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Settles one page promise on the main thread with {"ok": value} or {"err": value}.
-void settle(WebKitScriptMessageReply* reply, JSCContext* context, bool success, nlohmann::json value)
+// Settles one page promise on the main thread with the text {"ok": value} or {"err": value},
+// which the bridge parses in the page; only a string keeps the writer's bytes, an object
+// would be copied to the web process member by member in no fixed order.
+void settle(WebKitScriptMessageReply* reply, JSCContext* context, bool success, nlohmann::ordered_json value)
 {
-    nlohmann::json envelope = nlohmann::json::object();
-    envelope[success ? "ok" : "err"] = std::move(value);
-    JSCValue* answer = jsc_value_new_from_json(context, to_json_text(envelope).c_str());
+    JSCValue* answer = jsc_value_new_string(context, answer_text(success, std::move(value)).c_str());
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
     webkit_script_message_reply_unref(reply);
@@ -540,7 +541,7 @@ void ShellApp::handle_invoke(ShellWindow& window, nlohmann::json& message, WebKi
     // The page's promise is settled on the main thread once the command has answered; the
     // answer is dropped when the loop has already ended.
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    Responder responder = [reply, context, answered](bool success, nlohmann::json value) {
+    Responder responder = [reply, context, answered](bool success, nlohmann::ordered_json value) {
         if (answered->exchange(true))
             return;
         run_on_main([&] { settle(reply, context, success, std::move(value)); });

@@ -386,5 +386,27 @@ TEST_F(RealProgram, TheRegionOutlineLetsTheRecordedRegionShowTheScreen)
     EXPECT_EQ(pixels_other_than(record_screen(97, 200, 2, 2, 1), desktop), 0u) << "the outline stayed";
 }
 
+// The page receives an answer in the bytes the dispatcher's writer made: a record keeps the
+// order of its members, the same line vimlo-invoke prints.
+TEST_F(RealProgram, AnswersThePageInTheWritersBytes)
+{
+    std::ofstream(m_root / "page/index.html") << R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>answer test</title></head><body><script>
+const report = (text) => window.webkit.messageHandlers.vimloTest.postMessage(String(text));
+report("boot " + window.vimlo.label);
+if (window.vimlo.label === "main")
+  window.vimlo.invoke("list_monitors", {}).then((value) => { report("answer " + JSON.stringify(value)); window.vimlo.window.close(); });
+</script></body></html>
+)HTML";
+    std::string const invoked = output_of("echo '{\"cmd\":\"list_monitors\"}' | " VIMLO_INVOKE_PATH);
+    ASSERT_TRUE(invoked.starts_with("{\"ok\":[{\"id\":") && invoked.ends_with("}\n")) << invoked;
+    std::string const value = invoked.substr(6, invoked.size() - 8);
+
+    start();
+    expect_lines({ "boot main", "answer " + value });
+    int const status = wait_for_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 } // namespace
 } // namespace vimlo

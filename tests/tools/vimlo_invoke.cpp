@@ -7,6 +7,7 @@
 
 #include "headless_windows.h"
 
+#include "lib/answer_text.h"
 #include "lib/dispatcher.h"
 #include "lib/json_text.h"
 #include "recorder/recorder.h"
@@ -121,9 +122,10 @@ void run_line(HeadlessApp& app, std::string const& text)
     bool answered = false;
     auto const respond = [&](bool success, nlohmann::ordered_json value) {
         answered = true;
-        nlohmann::ordered_json line = nlohmann::ordered_json::object();
-        line[success ? "ok" : "err"] = std::move(value);
-        print_line(line);
+        // The same bytes as the page receives from the desktop shell.
+        std::string const line = answer_text(success, std::move(value)) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
     };
     if (!invoke_handler(call, respond))
         respond(false, command_not_found_text(call.name));
