@@ -1,6 +1,7 @@
 // Vimlo's identity, windows, file-access scope and the page's permission set.
 #include "shell/definition.h"
 
+#include "app_version.h"
 #include "default_icon.h"
 
 namespace vimlo::shell {
@@ -93,9 +94,9 @@ AppDefinition build_app_definition()
     AppDefinition definition;
     definition.identity = {
         .product_name = "Vimlo",
-        .version = "0.3.0",
+        .version = app_version,
         .identifier = "com.vimlo.app",
-        .description = "Vimlo — free Windows screen recorder",
+        .description = "Vimlo — free desktop screen recorder",
     };
     definition.windows = { main_window(), region_frame_window() };
     definition.scope_patterns = {

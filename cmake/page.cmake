@@ -11,7 +11,8 @@ file(GLOB_RECURSE VIMLO_UI_SOURCES CONFIGURE_DEPENDS
     ${VIMLO_UI_DIR}/src/* ${VIMLO_UI_DIR}/public/*)
 list(APPEND VIMLO_UI_SOURCES
     ${VIMLO_UI_DIR}/index.html ${VIMLO_UI_DIR}/package.json ${VIMLO_UI_DIR}/package-lock.json
-    ${VIMLO_UI_DIR}/vite.config.ts ${VIMLO_UI_DIR}/tsconfig.json)
+    ${VIMLO_UI_DIR}/vite.config.ts ${VIMLO_UI_DIR}/tsconfig.json
+    ${CMAKE_SOURCE_DIR}/CMakeLists.txt) # the page shows the project's version
 
 add_custom_command(
     OUTPUT ${VIMLO_PAGE_DIR}/dist.stamp

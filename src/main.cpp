@@ -1,5 +1,6 @@
 // The process entry: logging, the shell with its services, the managed recorder, the hooks,
 // the command dispatcher and the application definition, then the window event loop.
+#include "app_version.h"
 #include "lib/app_hooks.h"
 #include "lib/dispatcher.h"
 #include "lib/logging.h"
@@ -86,11 +87,21 @@ shell::AppDefinition build_definition_on_large_stack()
     std::exit(status);
 }
 
-// WebKitWebDriver starts the program with --automation to drive the main window's page.
-bool wants_automation(int argc, char** argv)
+constexpr char const usage[] = R"(Usage: vimlo [--version | --help]
+
+Vimlo records the screen, a region or one window with sound, a webcam bubble and the cursor,
+and exports the recording as MP4, GIF or WebM. It runs on an X11 display and needs ffmpeg.
+
+Options:
+  --version     print the version and exit
+  --help        print this text and exit
+  --automation  let a WebDriver session drive the main window's page
+)";
+
+bool has_option(int argc, char** argv, char const* option)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--automation") == 0)
+        if (std::strcmp(argv[i], option) == 0)
             return true;
     }
     return false;
@@ -100,5 +111,15 @@ bool wants_automation(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    app_main(wants_automation(argc, argv));
+    // Both answer before anything touches the display, so they work on a text console too.
+    if (has_option(argc, argv, "--help")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (has_option(argc, argv, "--version")) {
+        std::printf("vimlo %s\n", app_version);
+        return 0;
+    }
+    // WebKitWebDriver starts the program with --automation to drive the main window's page.
+    app_main(has_option(argc, argv, "--automation"));
 }

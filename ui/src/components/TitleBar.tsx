@@ -4,6 +4,7 @@ import { dragRegion } from '../bridge';
 import { useTranslate } from '../i18n/translate';
 import type { TextKey } from '../i18n/texts';
 import { cx } from '../lib/cx';
+import { shortVersionText } from '../lib/version';
 import { appStore, type View } from '../store/appStore';
 import { Logo } from './Logo';
 
@@ -47,7 +48,7 @@ export function TitleBar() {
     <header className="titlebar" {...dragRegion}>
       <div className="titlebar-left" {...dragRegion}>
         <Logo size={26} showName />
-        <span className="chip titlebar-version">v0.3</span>
+        <span className="chip titlebar-version">{shortVersionText}</span>
       </div>
       <div className="titlebar-right">
         {navigation.map((item) =>

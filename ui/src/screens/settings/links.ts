@@ -14,4 +14,4 @@ export const webAddresses: WebAddresses = {
   makerSite: null,
 };
 
-export const versionText = 'v0.3.0';
+export { versionText } from '../../lib/version';
