@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vimlo {
@@ -145,6 +146,18 @@ TEST(ConfigStore, ALinkStaysALinkToTheReplacedFile)
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(read_file(home.path() / "dotfiles" / "vimlo.json"), "{\n  \"settings\": \"new\"\n}");
     EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / "dotfiles"), fs::directory_iterator()), 1);
+}
+
+TEST(ConfigStore, APipeInItsPlaceDoesNotHoldUpTheStart)
+{
+    test::TempDir home;
+    auto const file = home.path() / ".vimlo" / "config.json";
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    ConfigStore store(file); // nothing ever writes into the pipe
+    EXPECT_EQ(store.get("settings"), std::nullopt);
+    EXPECT_TRUE(store.set("settings", 1).is_ok());
+    EXPECT_EQ(ConfigStore(file).get("settings"), json(1));
 }
 
 TEST(ConfigStore, AFolderWhereTheFileShouldBeIsAnIoErrorAndStaysAsItIs)

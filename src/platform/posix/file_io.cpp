@@ -44,7 +44,9 @@ void sync_folder(std::filesystem::path const& folder)
 
 Result<std::string> read_whole_file(std::filesystem::path const& path)
 {
-    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without a writer on its other end, a pipe in the file's place reads as empty instead of
+    // blocking; a regular file ignores the flag.
+    int const fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return AppError::io(errno);
     return FileDescriptor(fd).read_to_end();
