@@ -153,19 +153,21 @@ void capture_audio_to_wav(AudioCaptureShared& shared, platform::Audio& audio, pl
     Clock::duration active_time {};
     auto last_tick = Clock::now();
     bool was_paused = false;
+    // Once the source is lost (the sound server went away, the device was unplugged) what it
+    // delivered stays, and the time line goes on in silence: the WAV still spans the whole
+    // recording, so its sound stays where it was played.
+    bool source_lost = false;
     while (shared.running.load(std::memory_order_relaxed)) {
         auto now = Clock::now();
         bool paused = shared.paused.load(std::memory_order_relaxed);
         if (!paused)
             active_time += std::max(now - last_tick, Clock::duration::zero());
 
-        if (!drain_packets(*stream, writer, paused && was_paused)) {
-            writer.abandon();
-            return fail();
-        }
+        if (!source_lost && !drain_packets(*stream, writer, paused && was_paused))
+            source_lost = true;
 
         if (!paused)
-            fill_silence_until(active_time - late_delivery_allowance);
+            fill_silence_until(source_lost ? active_time : active_time - late_delivery_allowance);
         else if (!was_paused)
             fill_silence_until(active_time); // once, as the pause begins (a second or more a call)
 
@@ -174,10 +176,8 @@ void capture_audio_to_wav(AudioCaptureShared& shared, platform::Audio& audio, pl
         std::this_thread::sleep_for(tick);
     }
     // What the source still holds of the last stretch (none when nothing was active).
-    if (!drain_packets(*stream, writer, was_paused || active_time == Clock::duration::zero())) {
-        writer.abandon();
-        return fail();
-    }
+    if (!source_lost && !drain_packets(*stream, writer, was_paused || active_time == Clock::duration::zero()))
+        source_lost = true;
     shared.bytes_written.store(writer.bytes_written(), std::memory_order_relaxed);
     // The whole of the last stretch, however long its silence.
     while (frames_at(std::chrono::duration<double>(active_time).count(), format.sample_rate_hz) > writer.frames_written()) {
@@ -186,8 +186,10 @@ void capture_audio_to_wav(AudioCaptureShared& shared, platform::Audio& audio, pl
         if (writer.frames_written() == before)
             break; // the file is full
     }
-    stream->stop();
+    if (!source_lost)
+        stream->stop();
     writer.finish();
+    shared.bytes_written.store(writer.bytes_written(), std::memory_order_relaxed);
 }
 
 AudioCapture::AudioCapture(std::shared_ptr<AudioCaptureShared> shared, std::thread worker)

@@ -20,6 +20,16 @@ std::string draw_mouse(MousePointer pointer)
     return pointer == MousePointer::Hidden ? "0" : "1";
 }
 
+// A segment is cut short when its child is killed, the program dies or the machine loses
+// power: fragments of at most a second, each written out as it is made, leave it playable up
+// to its last moments without the index that only a proper end writes.
+void append_segment(std::vector<std::string>& args, std::filesystem::path const& segment)
+{
+    args.insert(args.end(),
+        { "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            "-flush_packets", "1", segment.string() });
+}
+
 std::vector<std::string> head()
 {
     return { "-y", "-hide_banner", "-loglevel", "warning" };
@@ -30,7 +40,8 @@ void append_tail(std::vector<std::string>& args, std::string const& encoder, std
 {
     args.insert(args.end(), { "-c:v", encoder });
     args.insert(args.end(), encoder_args.begin(), encoder_args.end());
-    args.insert(args.end(), { "-pix_fmt", "yuv420p", segment.string() });
+    args.insert(args.end(), { "-pix_fmt", "yuv420p" });
+    append_segment(args, segment);
 }
 
 } // namespace
@@ -118,7 +129,8 @@ std::vector<std::string> v4l2_webcam_capture_args(std::filesystem::path const& d
     auto args = head();
     args.insert(args.end(), { "-f", "v4l2", "-i", device.string(), "-c:v", capture.encoder });
     args.insert(args.end(), capture.encoder_args.begin(), capture.encoder_args.end());
-    args.insert(args.end(), { "-pix_fmt", "yuv420p", "-vf", even_scale, capture.segment.string() });
+    args.insert(args.end(), { "-pix_fmt", "yuv420p", "-vf", even_scale });
+    append_segment(args, capture.segment);
     return args;
 }
 
@@ -127,7 +139,8 @@ std::vector<std::string> dshow_webcam_capture_args(std::string const& device_nam
     auto args = head();
     args.insert(args.end(), { "-f", "dshow", "-rtbufsize", "128M", "-i", "video=" + device_name, "-c:v", capture.encoder });
     args.insert(args.end(), capture.encoder_args.begin(), capture.encoder_args.end());
-    args.insert(args.end(), { "-pix_fmt", "yuv420p", "-vf", even_scale, capture.segment.string() });
+    args.insert(args.end(), { "-pix_fmt", "yuv420p", "-vf", even_scale });
+    append_segment(args, capture.segment);
     return args;
 }
 

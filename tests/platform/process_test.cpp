@@ -1,6 +1,7 @@
 #include "platform/posix/process.h"
 
 #include "support/fake_program.h"
+#include "support/media.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <optional>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -135,6 +138,82 @@ TEST(Process, AChildEndsWhenTheProcessThatStartedItIsKilled)
         std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(gone()) << "sleep " << child << " outlived the process that started it";
     ::kill(child, SIGKILL);
+}
+
+// The program dies with many threads, as the real one does (GTK, WebKit, the workers): its
+// ffmpeg is asked to end once and finishes its file, index and all.
+TEST(Process, AChildOfAManyThreadedProcessThatIsKilledFinishesItsFile)
+{
+    test::TempDir folder;
+    auto const video = folder.path() / "capture.mp4";
+    auto const log = folder.path() / "capture.log";
+    // The orphans come to this process, which can then wait for them.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t const starter = ::fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        ::close(fds[0]);
+        for (int i = 0; i < 64; ++i)
+            std::thread([] {
+                for (;;)
+                    ::pause();
+            }).detach();
+        Command command("ffmpeg");
+        command.args({ "-y", "-hide_banner", "-re", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-c:v",
+            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video.string() });
+        auto log_file = create_truncated(log);
+        if (log_file.is_ok())
+            command.set_stderr(Stdio::file(log_file.release_value()));
+        auto result = command.spawn();
+        pid_t const child = std::holds_alternative<ChildProcess>(result) ? std::get<ChildProcess>(result).pid() : -1;
+        std::this_thread::sleep_for(1500ms);
+        [[maybe_unused]] auto const written = ::write(fds[1], &child, sizeof child);
+        ::pause(); // until killed, as a crashed program would be
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    pid_t child = -1;
+    ASSERT_EQ(::read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(fds[0]);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::kill(starter, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!ended)
+            std::this_thread::sleep_for(50ms);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    if (!ended)
+        ::kill(child, SIGKILL);
+    ASSERT_TRUE(ended) << "ffmpeg did not end after its starter died";
+    auto const text = test::read_bytes(log);
+    EXPECT_EQ(text.find("hard exiting"), std::string::npos) << text;
+    EXPECT_NE(text.find("received signal 15"), std::string::npos) << text;
+    // Its index is written: the file is readable and as long as the time it recorded.
+    EXPECT_GT(test::duration_of(test::probe_media(video)), 0.5);
+}
+
+// A child is started for the process, not for the thread that happened to start it.
+TEST(Process, AChildOutlivesTheThreadThatStartedIt)
+{
+    std::optional<ChildProcess> child;
+    std::thread([&] {
+        Command command("sleep");
+        command.arg("30");
+        child = spawned(command);
+    }).join();
+    std::this_thread::sleep_for(500ms);
+    auto status = child->try_wait();
+    ASSERT_TRUE(status.is_ok());
+    EXPECT_FALSE(status.value().has_value()) << "ended with " << status.value()->code;
+    child->kill();
+    (void)child->wait();
 }
 
 TEST(Process, WritingToAChildThatHasEndedIsAnErrorNotTheEndOfThisProcess)

@@ -173,18 +173,31 @@ TEST(AudioWithoutServer, GivesNoCapture)
     EXPECT_FALSE(capture);
 }
 
-TEST(AudioWithFaults, APacketCallFailingMidwayDeletesTheFile)
+// The source goes away in the middle (the sound server dies, the device is unplugged): what
+// it delivered stays, and silence carries the file to the end of the active time.
+TEST(AudioWithFaults, APacketCallFailingMidwayKeepsWhatCameAndGoesOnInSilence)
 {
     TempDir folder;
     platform::FakeAudio audio;
     audio.packets_before_failure = 5;
+    auto const started = std::chrono::steady_clock::now();
     auto capture = start_audio_capture(audio, AudioDirection::Microphone, folder.path() / "mic.wav");
     ASSERT_TRUE(capture);
     while (audio.packets_delivered < 5)
         std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(50ms); // the next ticks meet the failure
-    EXPECT_EQ(stop_audio_capture(std::move(*capture)), std::nullopt);
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / "mic.wav"));
+    std::this_thread::sleep_for(1s); // the next ticks meet the failure
+    auto const path = stop_audio_capture(std::move(*capture));
+    double const active = seconds_since(started);
+
+    ASSERT_EQ(path, folder.path() / "mic.wav");
+    auto const wav = file_bytes(*path);
+    EXPECT_EQ(u32_at(wav, 40), wav.size() - 44);
+    EXPECT_EQ(u32_at(wav, 4), wav.size() - 8);
+    std::size_t const delivered = 5 * 480 * 8;
+    ASSERT_GT(wav.size(), 44 + delivered);
+    EXPECT_TRUE(std::all_of(wav.begin() + 44, wav.begin() + 44 + delivered, [](auto byte) { return byte == 0x11; }));
+    EXPECT_TRUE(std::all_of(wav.begin() + 44 + delivered, wav.end(), [](auto byte) { return byte == 0; }));
+    EXPECT_NEAR(wav_seconds(wav, 384000), active, 0.1);
 }
 
 // A busy sound server hands out its sound late and in bursts. That sound belongs where it was

@@ -53,7 +53,9 @@ TEST(CaptureArgs, DesktopDuplicationGrabsTheOutputAndCrops)
     EXPECT_EQ(ddagrab_capture_args(crop, capture),
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "lavfi", "-i", "ddagrab=output_idx=1:framerate=30:draw_mouse=0",
             "-vf", "hwdownload,format=bgra,crop=800:600:80:100,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset",
-            "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", capture.segment.string() }));
+            "veryfast", "-crf", "21", "-pix_fmt", "yuv420p",
+            "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            "-flush_packets", "1", capture.segment.string() }));
 }
 
 TEST(CaptureArgs, GdiGrabsTheRectangle)
@@ -65,7 +67,9 @@ TEST(CaptureArgs, GdiGrabsTheRectangle)
     EXPECT_EQ(gdigrab_capture_args({ -1920, 0, 1280, 720 }, drawn),
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "gdigrab", "-framerate", "30", "-draw_mouse", "1", "-offset_x",
             "-1920", "-offset_y", "0", "-video_size", "1280x720", "-i", "desktop", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2",
-            "-c:v", "h264_nvenc", "-preset", "p5", "-rc", "vbr", "-cq", "21", "-pix_fmt", "yuv420p", capture.segment.string() }));
+            "-c:v", "h264_nvenc", "-preset", "p5", "-rc", "vbr", "-cq", "21", "-pix_fmt", "yuv420p",
+            "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            "-flush_packets", "1", capture.segment.string() }));
 }
 
 TEST(CaptureArgs, X11GrabsTheMonitorAndCropsOrTheRectangleItself)
@@ -74,11 +78,15 @@ TEST(CaptureArgs, X11GrabsTheMonitorAndCropsOrTheRectangleItself)
     EXPECT_EQ(x11grab_monitor_capture_args(":7", { 1, { 1920, 0, 2560, 1440 }, 80, 100, 800, 600 }, capture),
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "x11grab", "-framerate", "30", "-draw_mouse", "0",
             "-video_size", "2560x1440", "-i", ":7+1920,0", "-vf", "crop=800:600:80:100,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v",
-            "libx264", "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", segment }));
+            "libx264", "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p",
+            "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            "-flush_packets", "1", segment }));
     EXPECT_EQ(x11grab_region_capture_args(":7", { 2000, 100, 800, 600 }, capture),
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "x11grab", "-framerate", "30", "-draw_mouse", "0",
             "-video_size", "800x600", "-i", ":7+2000,100", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264",
-            "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", segment }));
+            "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p",
+            "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            "-flush_packets", "1", segment }));
 }
 
 TEST(CaptureArgs, WebcamsThroughDirectShowAndVideo4Linux)
@@ -87,10 +95,13 @@ TEST(CaptureArgs, WebcamsThroughDirectShowAndVideo4Linux)
     EXPECT_EQ(dshow_webcam_capture_args("Integrated Camera", webcam),
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "dshow", "-rtbufsize", "128M", "-i", "video=Integrated Camera",
             "-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-vf",
-            "scale=trunc(iw/2)*2:trunc(ih/2)*2", "/s/cam-002.mp4" }));
+            "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof",
+            "-frag_duration", "1000000", "-flush_packets", "1", "/s/cam-002.mp4" }));
     EXPECT_EQ(v4l2_webcam_capture_args("/dev/video2", webcam),
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "v4l2", "-i", "/dev/video2", "-c:v", "libx264", "-preset",
-            "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "/s/cam-002.mp4" }));
+            "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-f", "mp4", "-movflags",
+            "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000", "-flush_packets", "1",
+            "/s/cam-002.mp4" }));
 }
 
 TEST(CaptureArgs, ScreenshotsGrabOneFrame)

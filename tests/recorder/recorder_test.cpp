@@ -4,6 +4,7 @@
 #include "support/recording_files.h"
 #include "recorder/recorder.h"
 #include "support/background_process.h"
+#include "support/capture_children.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 #include "support/x11_test_window.h"
@@ -40,20 +41,7 @@ std::vector<std::string> names_in(fs::path const& folder)
     return names;
 }
 
-// This process's screen-grabbing ffmpeg children.
-std::vector<pid_t> screen_grabbers()
-{
-    std::vector<pid_t> found;
-    auto const self = std::to_string(getpid());
-    std::ifstream list("/proc/" + self + "/task/" + self + "/children");
-    for (pid_t child; list >> child;) {
-        std::ifstream file("/proc/" + std::to_string(child) + "/cmdline");
-        std::string const command { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
-        if (command.find("x11grab") != std::string::npos)
-            found.push_back(child);
-    }
-    return found;
-}
+using test::screen_grabbers;
 
 template<typename T>
 std::string error_text(Result<T> const& result)

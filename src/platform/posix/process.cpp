@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -239,14 +240,73 @@ std::optional<int> connect(ChildStream& plan, std::vector<FileDescriptor>& keep,
     ::_exit(127);
 }
 
-// Runs in the forked child, so it makes only async-signal-safe calls. A failure is written to
-// the report pipe as an errno and the child ends; a successful exec closes the pipe unwritten.
-[[noreturn]] void exec_child(pid_t parent, ChildStream const (&streams)[3], char const* program, char* const* argv, int report)
+// The signals the keeper takes in turn instead of being ended by them.
+sigset_t keeper_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : { SIGTERM, SIGCHLD, SIGINT, SIGHUP, SIGQUIT })
+        sigaddset(&set, signal);
+    return set;
+}
+
+void close_every_descriptor()
+{
+    if (::close_range(0, ~0U, 0) == 0)
+        return;
+    for (int fd = 0; fd < 65536; ++fd)
+        ::close(fd);
+}
+
+// Ends the keeper the way the program ended, so that its parent reads the program's status.
+[[noreturn]] void end_as(int status)
+{
+    if (WIFEXITED(status))
+        ::_exit(WEXITSTATUS(status));
+    int const signal = WTERMSIG(status);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    ::sigaction(signal, &plain, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::kill(::getpid(), signal);
+    ::_exit(128 + signal);
+}
+
+// Runs in the program's own process, forked from the keeper: async-signal-safe calls only.
+[[noreturn]] void exec_program(pid_t keeper, char const* program, char* const* argv, int report)
+{
+    // A program whose keeper is gone has lost the process it was started for.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        report_and_exit(report, errno);
+    if (::getppid() != keeper)
+        ::_exit(127);
+    // The program starts with no signal blocked and SIGPIPE at its default, whatever this
+    // process has set for itself.
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // execvp searches the path only for a name without a slash, as the shell does.
+    ::execvp(program, argv);
+    report_and_exit(report, errno);
+}
+
+// The keeper: a single-threaded process between this one and the program, forked here, so
+// async-signal-safe calls only. A child outlives nothing it was started for: when this
+// process ends, however it ends (a crash, SIGKILL), a capture left running would record into
+// a dead session forever. The kernel tells a child of its parent's death once for every
+// thread of the parent that exits while holding it, and ffmpeg gives up writing its file
+// after a few such requests; the keeper hears them all and asks the program to end once, so
+// that it finishes its file. Its own end mirrors the program's.
+[[noreturn]] void keep_child(pid_t parent, ChildStream const (&streams)[3], char const* program, char* const* argv, int report)
 {
     auto const fail = [report](int error) { report_and_exit(report, error); };
-    // A child outlives nothing it was started for: when this process ends, however it ends
-    // (a crash, SIGKILL), a capture left running would record into a dead session forever.
-    // SIGTERM lets ffmpeg close its file properly.
+    sigset_t const watched = keeper_signals();
+    ::sigprocmask(SIG_BLOCK, &watched, nullptr);
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
         fail(errno);
     if (::getppid() != parent)
@@ -266,15 +326,48 @@ std::optional<int> connect(ChildStream& plan, std::vector<FileDescriptor>& keep,
             fail(errno);
         }
     }
-    // The child starts with no signal blocked and SIGPIPE at its default, whatever this
-    // process has set for itself.
-    ::signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // execvp searches the path only for a name without a slash, as the shell does.
-    ::execvp(program, argv);
-    report_and_exit(report, errno);
+    // The program's end must be heard here whatever this process does with SIGCHLD.
+    struct sigaction heard {};
+    heard.sa_handler = SIG_DFL;
+    sigemptyset(&heard.sa_mask);
+    ::sigaction(SIGCHLD, &heard, nullptr);
+    pid_t const keeper = ::getpid();
+    pid_t const child = ::fork();
+    if (child < 0)
+        fail(errno);
+    if (child == 0)
+        exec_program(keeper, program, argv, report);
+
+    // Holding none of this process's descriptors, the keeper keeps no pipe open behind anyone's
+    // back, however long the program runs.
+    close_every_descriptor();
+    struct rlimit const no_core { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &no_core);
+
+    bool asked_to_end = false;
+    timespec const grace { 10, 0 };
+    for (;;) {
+        siginfo_t info {};
+        int const signal = asked_to_end ? ::sigtimedwait(&watched, &info, &grace) : ::sigwaitinfo(&watched, &info);
+        if (signal == SIGCHLD || (signal < 0 && errno == EINTR)) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child)
+                end_as(status);
+            continue;
+        }
+        if (signal < 0 && errno == EAGAIN) {
+            ::kill(child, SIGKILL); // a program that ignored the request for its grace period
+            continue;
+        }
+        // A thread of the parent that ends while the parent lives sends the same request as
+        // the parent's death; only the death (the keeper has a new parent then) or a request
+        // from anyone else ends the program.
+        bool const parent_gone = ::getppid() != parent;
+        if (signal == SIGTERM && !asked_to_end && (parent_gone || info.si_pid != parent)) {
+            ::kill(child, SIGTERM);
+            asked_to_end = true;
+        }
+    }
 }
 
 } // namespace
@@ -322,7 +415,7 @@ std::variant<ChildProcess, SpawnError> Command::spawn()
     if (pid < 0)
         return SpawnError { errno };
     if (pid == 0)
-        exec_child(parent, plans, program.c_str(), argv.data(), report_write.fd());
+        keep_child(parent, plans, program.c_str(), argv.data(), report_write.fd());
 
     report_write.close();
     int child_error = 0;
@@ -487,6 +580,29 @@ void ChildProcess::kill()
 {
     if (m_pid > 0 && !m_status)
         (void)::kill(m_pid, SIGKILL); // ESRCH: it has ended already, which is what was wanted
+}
+
+bool any_process_has_files_open_in(std::filesystem::path const& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    auto const inside = fs::weakly_canonical(folder, error).native() + "/";
+    if (error)
+        return false;
+    auto const self = std::to_string(::getpid());
+    for (auto const& process : fs::directory_iterator("/proc", error)) {
+        auto const name = process.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name == self)
+            continue;
+        std::error_code unreadable;
+        for (auto const& descriptor : fs::directory_iterator(process.path() / "fd", unreadable)) {
+            std::error_code gone;
+            auto const target = fs::read_symlink(descriptor.path(), gone);
+            if (!gone && target.native().starts_with(inside))
+                return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::filesystem::path> current_executable_path()

@@ -207,6 +207,11 @@ private:
     FileDescriptor m_stderr;
 };
 
+// Whether any other process on the machine holds a file inside `folder` open (as a dying capture
+// child still finishing its segment does). Processes whose descriptors cannot be read are
+// not seen.
+bool any_process_has_files_open_in(std::filesystem::path const& folder);
+
 // The full path of the running program, when it can be read.
 std::optional<std::filesystem::path> current_executable_path();
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <sys/types.h>
+#include <vector>
+
+namespace vimlo::test {
+
+// The screen-grabbing ffmpeg processes below `ancestor` (this process when not given), at any
+// depth: each child runs under a keeper process of its own.
+std::vector<pid_t> screen_grabbers(pid_t ancestor = 0);
+
+// Waits until the segment a capture writes holds at least `seconds` of video that a reader can
+// play now (its fragments on disk), or the deadline has passed; whether it did. A loaded machine
+// starts a capture slowly, so tests wait for what was written rather than for a time.
+bool wait_until_written(std::filesystem::path const& segment, double seconds,
+    std::chrono::seconds deadline = std::chrono::seconds(60));
+
+} // namespace vimlo::test
