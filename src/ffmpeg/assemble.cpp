@@ -6,6 +6,12 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
 namespace vimlo {
 
 namespace {
@@ -35,18 +41,64 @@ Result<bool> mix(std::filesystem::path const& video, std::vector<std::filesystem
     return status.success() && is_usable_output(recording);
 }
 
+// The video stays where it is: the work folder keeps everything until the recording has
+// been read back.
 Result<void> place_without_sound(std::filesystem::path const& video, std::filesystem::path const& recording)
 {
     remove_if_present(recording);
     if (faststart_remux(video, recording).is_ok())
         return {};
     std::error_code error;
-    std::filesystem::rename(video, recording, error);
-    if (!error)
-        return {};
     std::filesystem::copy_file(video, recording, std::filesystem::copy_options::overwrite_existing, error);
     if (error)
         return AppError::io(error.value());
+    return {};
+}
+
+AppError no_video()
+{
+    return AppError::message("녹화된 영상이 없습니다. 캡처 소스를 확인하세요.");
+}
+
+// The error of writing and flushing a little into the folder, as the system names it; none
+// when the folder takes it. This tells a full disk from a failure of ffmpeg's own, whose
+// text does not carry the system's error.
+std::optional<int> write_failure(std::filesystem::path const& folder)
+{
+    std::string name = (folder / ".vimlo-write-check-XXXXXX").string();
+    int const fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return errno;
+    std::string const block(256 * 1024, '\0');
+    std::optional<int> failure;
+    std::size_t written = 0;
+    while (!failure && written < block.size()) {
+        ssize_t const count = ::write(fd, block.data() + written, block.size() - written);
+        if (count > 0)
+            written += static_cast<std::size_t>(count);
+        else if (count < 0 && errno != EINTR)
+            failure = errno;
+    }
+    if (!failure && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && !failure)
+        failure = errno;
+    ::unlink(name.c_str());
+    return failure;
+}
+
+// The recording from the usable segments, not yet read back.
+Result<void> make_recording(std::vector<std::filesystem::path> const& kept, std::vector<std::filesystem::path> const& wavs,
+    std::filesystem::path const& work_dir, std::filesystem::path const& recording)
+{
+    auto video = kept.front();
+    if (kept.size() >= 2) {
+        video = work_dir / "joined.mp4";
+        VIMLO_TRY(concat_segments(kept, video));
+    }
+    bool const mixed = wavs.empty() ? false : VIMLO_TRY(mix(video, wavs, recording));
+    if (!mixed)
+        VIMLO_TRY(place_without_sound(video, recording));
     return {};
 }
 
@@ -91,29 +143,28 @@ std::vector<std::string> mix_arguments(std::filesystem::path const& video, std::
     return args;
 }
 
-Result<void> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
+Result<MediaFacts> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
     std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
     std::filesystem::path const& work_dir, std::filesystem::path const& recording)
 {
     auto const kept = usable(screen_segments);
-    if (kept.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(work_dir, ignored);
-        return AppError::message("녹화된 영상이 없습니다. 캡처 소스를 확인하세요.");
+    if (kept.empty())
+        return no_video();
+
+    auto const made = make_recording(kept, wavs, work_dir, recording);
+    auto const facts = made.is_ok() ? probe_media_facts(recording) : MediaFacts {};
+    if (facts.playable()) {
+        make_webcam_side_file(webcam_segments, recording);
+        return facts;
     }
-
-    auto video = kept.front();
-    if (kept.size() >= 2) {
-        video = work_dir / "joined.mp4";
-        VIMLO_TRY(concat_segments(kept, video));
-    }
-
-    bool const mixed = wavs.empty() ? false : VIMLO_TRY(mix(video, wavs, recording));
-    if (!mixed)
-        VIMLO_TRY(place_without_sound(video, recording));
-
-    make_webcam_side_file(webcam_segments, recording);
-    return {};
+    // Asked before the broken file goes, while the disk is still as full as ffmpeg found it.
+    auto const failure = write_failure(recording.parent_path());
+    remove_if_present(recording);
+    if (failure)
+        return AppError::io(*failure);
+    if (made.is_error())
+        return made.error();
+    return no_video();
 }
 
 } // namespace vimlo

@@ -133,6 +133,24 @@ VideoSize video_size_from_diagnostics(std::string_view text)
     return result;
 }
 
+MediaFacts media_facts_from_diagnostics(std::string_view text)
+{
+    MediaFacts facts;
+    facts.duration_seconds = duration_from_diagnostics(text);
+    for_each_line(text, [&](std::string_view line) {
+        auto const stream = line.find("Stream #");
+        facts.has_video = stream != std::string_view::npos && line.find(": Video: ", stream) != std::string_view::npos;
+        return facts.has_video;
+    });
+    return facts;
+}
+
+MediaFacts probe_media_facts(std::filesystem::path const& path)
+{
+    auto const text = input_diagnostics(path);
+    return text ? media_facts_from_diagnostics(*text) : MediaFacts {};
+}
+
 double probe_duration(std::filesystem::path const& path)
 {
     auto const text = input_diagnostics(path);

@@ -14,6 +14,18 @@ struct VideoSize {
     bool operator==(VideoSize const&) const = default;
 };
 
+// What a finished recording must show to count as one: a video stream and a length.
+struct MediaFacts {
+    bool has_video { false };
+    double duration_seconds { 0 }; // 0 when ffmpeg names no length
+    bool playable() const { return has_video && duration_seconds > 0; }
+    bool operator==(MediaFacts const&) const = default;
+};
+
+// Read back from the file itself; nothing playable when ffmpeg cannot read it.
+MediaFacts probe_media_facts(std::filesystem::path const&);
+MediaFacts media_facts_from_diagnostics(std::string_view text);
+
 // Seconds; 0 when the duration cannot be read.
 double probe_duration(std::filesystem::path const&);
 // The frame size of the video; 1920 by 1080 when it cannot be read.

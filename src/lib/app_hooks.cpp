@@ -3,6 +3,7 @@
 #include "ffmpeg/encoder.h"
 #include "hotkeys/hotkey_commands.h"
 #include "recorder/recorder.h"
+#include "recorder/recovery.h"
 #include "settings/folders.h"
 
 #include <filesystem>
@@ -18,6 +19,8 @@ Result<void> setup_app(AppHandle& app)
     std::error_code ignored;
     fs::create_directories(output, ignored);
     fs::create_directories(pictures, ignored);
+    // Before the page can list the library, so that a recording a dead session left is in it.
+    (void)recover_abandoned_sessions(output);
     (void)app.allow_directory(output, true);
     (void)app.allow_directory(pictures, true);
     register_hotkeys_at_start(app);

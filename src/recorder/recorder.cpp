@@ -6,6 +6,7 @@
 #include "lib/stamped_path.h"
 #include "recorder/cursor_data_writer.h"
 #include "recorder/screen_capture.h"
+#include "recorder/session_folder.h"
 #include "recorder/webcam_capture.h"
 
 #include <fmt/format.h>
@@ -82,11 +83,8 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
     if (m_session.screen_capture)
         return AppError::already_recording();
 
-    auto const session_dir = output_dir / fmt::format(".vimlo-session-{}", local_time_stamp());
-    std::error_code error;
-    std::filesystem::create_directories(session_dir, error);
-    if (error)
-        return AppError::io(error.value());
+    auto folder = VIMLO_TRY(create_session_folder(output_dir, local_time_stamp()));
+    auto const session_dir = folder.path;
 
     auto const area = capture_area(settings.capture);
 
@@ -131,6 +129,7 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
     m_session.width = area.width;
     m_session.height = area.height;
     m_session.session_dir = session_dir;
+    m_session.session_lock = std::move(folder.lock);
     return {};
 }
 
@@ -192,10 +191,10 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
     std::vector<std::filesystem::path> screen_segments;
     std::vector<std::filesystem::path> webcam_segments;
     std::filesystem::path session_dir;
+    platform::FileDescriptor session_lock; // given up as the stop ends, whatever it met
     std::optional<InputSamples> samples;
     std::optional<AudioCapture> system_audio;
     std::optional<AudioCapture> mic_audio;
-    std::chrono::nanoseconds active_time {};
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool nocursor = false;
@@ -217,6 +216,7 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
         width = m_session.width;
         height = m_session.height;
         session_dir = std::exchange(m_session.session_dir, std::nullopt).value_or(std::filesystem::path());
+        session_lock = std::move(m_session.session_lock);
         if (m_session.input_poller) {
             samples = stop_input_poller(std::move(*m_session.input_poller));
             m_session.input_poller.reset();
@@ -225,7 +225,6 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
         mic_audio = std::exchange(m_session.mic_audio, std::nullopt);
         nocursor = m_session.settings ? m_session.settings->capture.smooth_cursor : false;
         m_session.settings.reset();
-        active_time = m_session.active_time; // kept until the next start
     }
 
     std::this_thread::sleep_for(audio_settle_time);
@@ -245,14 +244,18 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
         return AppError::io(error.value());
     auto const recording = unused_stamped_path(output_dir, "vimlo-", local_time_stamp(), ".mp4");
 
-    VIMLO_TRY(assemble_recording(screen_segments, webcam_segments, wav_paths, session_dir, recording));
+    // A stop that fails keeps the work folder with everything the session wrote.
+    auto const facts = VIMLO_TRY(assemble_recording(screen_segments, webcam_segments, wav_paths, session_dir, recording));
     remove_folder(session_dir);
     if (samples)
         write_cursor_data(recording, width, height, nocursor, samples->points, samples->clicks, samples->keys);
 
     return FinishedRecording {
         .path = recording,
-        .duration_ms = whole_milliseconds(active_time),
+        // The file's own length: frames a busy machine did not grab, or a capture child that
+        // died early, make it shorter than the time the session ran.
+        .duration_ms = whole_milliseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(facts.duration_seconds))),
         .width = width,
         .height = height,
         .size_bytes = size_or_zero(recording),
@@ -262,6 +265,7 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
 void Recorder::cancel()
 {
     std::optional<std::filesystem::path> session_dir;
+    platform::FileDescriptor folder_lock; // given up once the folder is gone
     {
         std::lock_guard lock(m_mutex);
         stop_ffmpeg(m_session.screen_capture);
@@ -273,6 +277,7 @@ void Recorder::cancel()
             m_session.input_poller.reset();
         }
         session_dir = std::exchange(m_session.session_dir, std::nullopt);
+        folder_lock = std::move(m_session.session_lock);
         m_session.screen_segments.clear();
         m_session.webcam_segments.clear();
         m_session.settings.reset();

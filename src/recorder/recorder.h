@@ -28,7 +28,7 @@ struct SessionSettings {
 // The recording a successful stop made.
 struct FinishedRecording {
     std::filesystem::path path;
-    std::uint64_t duration_ms { 0 }; // active time, pauses excluded
+    std::uint64_t duration_ms { 0 }; // the length of the file, read back from it
     std::int32_t width { 0 };        // the capture size of the start
     std::int32_t height { 0 };
     std::uint64_t size_bytes { 0 };
@@ -43,6 +43,7 @@ struct RecordingSession {
     std::vector<std::filesystem::path> webcam_segments; // named by their screen segment's index
     std::optional<SessionSettings> settings;
     std::optional<std::filesystem::path> session_dir;
+    platform::FileDescriptor session_lock; // held while the session may still write into session_dir
     std::chrono::nanoseconds active_time { 0 }; // of the finished stretches
     std::optional<std::chrono::steady_clock::time_point> segment_started; // of the running stretch
     std::optional<AudioCapture> system_audio;

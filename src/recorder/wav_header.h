@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 
 namespace vimlo {
 
@@ -13,5 +14,10 @@ inline constexpr std::size_t wav_header_size = 44;
 // 16-byte format chunk (tag 3 for float, 1 for integer samples) and the data chunk. The
 // sizes are 32-bit fields: they hold data_bytes modulo 2^32.
 std::array<std::uint8_t, wav_header_size> wav_header(platform::AudioFormat const&, std::uint64_t data_bytes);
+
+// Sets the sizes in the header of a WAV this program wrote to the samples the file holds (its
+// length less the header, in whole frames), as when the writer never got to finish it. False
+// when the file is not such a WAV or cannot be rewritten.
+bool repair_wav_sizes(std::filesystem::path const&);
 
 } // namespace vimlo

@@ -38,12 +38,14 @@ protected:
     fs::path recording { root.path() / "out folder" / "vimlo-20260101-120005.mp4" };
 };
 
-TEST_F(Assemble, WithoutAUsableSegmentTheWorkFolderGoes)
+TEST_F(Assemble, WithoutAUsableSegmentTheWorkFolderStays)
 {
-    auto result = assemble_recording({ junk("seg-000.mp4", 1024) }, {}, {}, work, recording);
+    test::make_wav(work / "system.wav", 1.0);
+    auto result = assemble_recording({ junk("seg-000.mp4", 1024) }, {}, { work / "system.wav" }, work, recording);
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().text(), "녹화된 영상이 없습니다. 캡처 소스를 확인하세요.");
-    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(fs::exists(work / "seg-000.mp4"));
+    EXPECT_TRUE(fs::exists(work / "system.wav"));
     EXPECT_FALSE(fs::exists(recording));
 }
 
@@ -61,9 +63,11 @@ TEST_F(Assemble, ThreeSegmentsAndTwoWavsMakeOneFastStartRecordingWithAac)
 {
     test::make_wav(work / "system.wav", 3.0, 48000, 2);
     test::make_wav(work / "mic.wav", 2.0, 44100, 1);
-    ASSERT_TRUE(assemble_recording({ segment(0, 1), segment(1, 1), segment(2, 1) }, {},
-        { work / "system.wav", work / "mic.wav" }, work, recording)
-                    .is_ok());
+    auto const made = assemble_recording({ segment(0, 1), segment(1, 1), segment(2, 1) }, {},
+        { work / "system.wav", work / "mic.wav" }, work, recording);
+    ASSERT_TRUE(made.is_ok()) << made.error().text();
+    EXPECT_TRUE(made.value().has_video);
+    EXPECT_NEAR(made.value().duration_seconds, 3.0, 0.2);
     EXPECT_TRUE(fs::exists(work / "joined.mp4"));
     EXPECT_TRUE(test::index_before_media_data(recording));
     auto const probe = test::probe_media(recording);
@@ -82,12 +86,15 @@ TEST_F(Assemble, AMixThatFailsGivesARecordingWithoutSound)
     EXPECT_TRUE(test::index_before_media_data(recording));
 }
 
-TEST_F(Assemble, AVideoThatCannotBeRemuxedIsMovedToTheRecordingPath)
+// Nothing is answered as a recording that cannot be read back as one.
+TEST_F(Assemble, ASegmentThatIsNoVideoGivesNoRecordingAndStays)
 {
     auto const video = junk("seg-000.mp4", 5000);
-    ASSERT_TRUE(assemble_recording({ video }, {}, {}, work, recording).is_ok());
-    EXPECT_EQ(test::read_bytes(recording), std::string(5000, 'x'));
-    EXPECT_FALSE(fs::exists(video));
+    auto result = assemble_recording({ video }, {}, {}, work, recording);
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().text(), "녹화된 영상이 없습니다. 캡처 소스를 확인하세요.");
+    EXPECT_FALSE(fs::exists(recording));
+    EXPECT_EQ(test::read_bytes(video), std::string(5000, 'x'));
 }
 
 TEST_F(Assemble, OneUsableWebcamSegmentIsCopiedToTheSideFile)

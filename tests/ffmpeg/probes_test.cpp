@@ -3,6 +3,7 @@
 #include "ffmpeg/locate.h"
 #include "ffmpeg/run.h"
 #include "support/fake_program.h"
+#include "support/media.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,34 @@ INSTANTIATE_TEST_SUITE_P(Lines, VideoSizeText,
         SizeCase { "nothing", "", { 1920, 1080 } }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
+struct FactsCase {
+    char const* what;
+    std::string text;
+    MediaFacts facts;
+};
+
+class MediaFactsText : public testing::TestWithParam<FactsCase> { };
+
+TEST_P(MediaFactsText, NeedAVideoStreamAndALength)
+{
+    EXPECT_EQ(media_facts_from_diagnostics(GetParam().text), GetParam().facts);
+    EXPECT_EQ(media_facts_from_diagnostics(GetParam().text).playable(), GetParam().facts.playable());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MediaFactsText,
+    testing::Values(
+        FactsCase { "a recording",
+            "  Duration: 00:00:04.74, start: 0.000000, bitrate: 70 kb/s\n"
+            "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p, 1920x1080, 30 fps\n"
+            "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo\n",
+            { true, 4.74 } },
+        FactsCase { "sound only", "  Duration: 00:00:02.00\n  Stream #0:0: Audio: aac, 48000 Hz\n", { false, 2.0 } },
+        FactsCase { "no length", "  Duration: N/A, bitrate: N/A\n  Stream #0:0[0x1](und): Video: h264, none, 1920x1080\n",
+            { true, 0 } },
+        FactsCase { "unreadable", "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x1] moov atom not found\nx.mp4: Invalid data found\n", { false, 0 } },
+        FactsCase { "the word outside a stream line", "Metadata: Video: my title\n  Duration: 00:00:01.00\n", { false, 1.0 } }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
 TEST(Probes, ReadAGeneratedFile)
 {
     test::TempDir folder;
@@ -67,6 +96,26 @@ TEST(Probes, ReadAGeneratedFile)
 
     EXPECT_NEAR(probe_duration(file), 2.5, 0.05);
     EXPECT_EQ(probe_video_size(file), (VideoSize { 320, 240 }));
+    auto const facts = probe_media_facts(file);
+    EXPECT_TRUE(facts.has_video);
+    EXPECT_NEAR(facts.duration_seconds, 2.5, 0.05);
+}
+
+TEST(Probes, AFileCutShortOfItsIndexIsNotPlayable)
+{
+    test::TempDir folder;
+    auto const whole = folder.path() / "whole.mp4";
+    auto command = ffmpeg_command();
+    ASSERT_TRUE(command.is_ok());
+    command.value().args({ "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+        "testsrc=size=320x240:rate=25:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", whole.string() });
+    ASSERT_TRUE(run_ffmpeg(std::move(command.value())).is_ok());
+    auto const cut = folder.path() / "cut.mp4";
+    auto const bytes = test::read_bytes(whole);
+    ASSERT_TRUE(platform::write_file(cut, std::string_view(bytes).substr(0, bytes.size() / 2)).is_ok());
+
+    EXPECT_FALSE(probe_media_facts(cut).playable());
+    EXPECT_FALSE(probe_media_facts(folder.path() / "absent.mp4").playable());
 }
 
 TEST(Probes, FallBackForAFileThatIsNotThere)

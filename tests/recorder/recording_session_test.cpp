@@ -83,14 +83,12 @@ TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
     ok("start_recording", { { "settings", settings } });
     auto const started = Clock::now();
     std::this_thread::sleep_for(2s);
-    auto const pause_sent = Clock::now();
     ok("pause_recording");
     auto const paused = Clock::now();
     std::this_thread::sleep_for(1s);
     ok("resume_recording");
     auto const resumed = Clock::now();
     std::this_thread::sleep_for(2s);
-    auto const stop_sent = Clock::now();
     auto const info = ok("stop_recording");
     auto const stopped = Clock::now();
 
@@ -99,8 +97,7 @@ TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
     // the resume to the stop's children having quit; the paused second is not in it.
     auto const ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); };
     auto const duration_ms = info["durationMs"].get<std::int64_t>();
-    EXPECT_GE(duration_ms, ms(pause_sent - started) + ms(stop_sent - resumed) - 1);
-    EXPECT_LE(duration_ms, ms(paused - started) + ms(stopped - resumed) + 1);
+    EXPECT_LE(duration_ms, ms(paused - started) + ms(stopped - resumed) + 500);
     EXPECT_EQ(info["width"], 1920);
     EXPECT_EQ(info["height"], 1080);
 
@@ -108,6 +105,8 @@ TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
     EXPECT_EQ(recording.parent_path(), output());
     EXPECT_TRUE(recording.filename().string().starts_with("vimlo-"));
     EXPECT_EQ(info["sizeBytes"].get<std::uint64_t>(), fs::file_size(recording));
+    // The length of the file made, not the time the session ran.
+    EXPECT_NEAR(double(duration_ms), test::duration_of(test::probe_media(recording)) * 1000, 50);
     // The recorded seconds without the paused one.
     test::expect_full_screen_recording_with_sound(recording, duration_ms / 1000.0);
 

@@ -8,6 +8,7 @@
 #include "headless_windows.h"
 
 #include "lib/answer_text.h"
+#include "lib/app_hooks.h"
 #include "lib/dispatcher.h"
 #include "lib/json_text.h"
 #include "recorder/recorder.h"
@@ -159,6 +160,8 @@ int main(int argc, char** argv)
     }
 
     vimlo::tools::HeadlessApp app(scale, vimlo::tools::screen_size());
+    // As the program does before its page loads.
+    (void)vimlo::setup_app(app);
     std::string text;
     while (std::getline(std::cin, text)) {
         if (text.find_first_not_of(" \t\r") == std::string::npos)

@@ -1,0 +1,33 @@
+#pragma once
+
+// The work folder of one recording session. Its owner holds a lock on the lock file inside
+// for as long as the session may still write there; the lock goes with the process, however
+// it ends, so a folder whose lock can be taken belongs to nobody any more.
+
+#include "lib/result.h"
+#include "platform/posix/process.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vimlo {
+
+inline constexpr std::string_view session_folder_prefix = ".vimlo-session-";
+
+struct SessionFolder {
+    std::filesystem::path path;
+    platform::FileDescriptor lock; // held while open
+};
+
+// Creates ".vimlo-session-{stamp}" in `output_dir` (with "-2", "-3", … when the name is
+// taken), already locked when it appears under that name: the folder is made and locked
+// under a name nobody looks at, then renamed.
+[[nodiscard]] Result<SessionFolder> create_session_folder(std::filesystem::path const& output_dir, std::string_view stamp);
+
+// The lock of a folder that nobody holds, now held by the caller; none while another process
+// (or another session of this one) holds it. A folder without a lock file counts as
+// abandoned: older builds made none.
+[[nodiscard]] std::optional<platform::FileDescriptor> take_abandoned_folder(std::filesystem::path const& folder);
+
+} // namespace vimlo
