@@ -94,6 +94,15 @@ class RecordFullscreen(Journey):
         program.click(".editor-play")
         program.wait(lambda: program.js("return document.querySelector('[data-screen=EditorScreen] video').currentTime") > 0.3, 10, "the preview does not play")
         program.screenshot("editor-playing")
+        # The first press waits for the web view's sound output to start, as long as in a bare
+        # web view (bench/ measures both); every later press plays at once (about 0.25 s to
+        # 0.2 s played, here given 3 s for a loaded machine).
+        video = "document.querySelector('[data-screen=EditorScreen] video')"
+        program.click(".editor-play")
+        program.wait(lambda: program.js(f"return {video}.paused"), 5, "the preview does not pause")
+        paused_at = program.js(f"return {video}.currentTime")
+        program.click(".editor-play")
+        program.wait(lambda: program.js(f"return {video}.currentTime") > paused_at + 0.2, 3, "a later press does not play at once")
 
         recordings = list((self.home / "Videos" / "Vimlo").glob("*.mp4"))
         self.assertEqual(len(recordings), 1, recordings)
