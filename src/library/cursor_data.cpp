@@ -3,7 +3,7 @@
 #include "lib/json_depth.h"
 #include "lib/utf8.h"
 #include "library/recording_path.h"
-#include "platform/posix/file_io.h"
+#include "platform/file_io.h"
 
 namespace vimlo {
 

@@ -1,9 +1,9 @@
 #include "library/recordings_list.h"
 
 #include "lib/utf8.h"
+#include "platform/file_facts.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace vimlo {
 
@@ -23,13 +23,6 @@ std::string_view extension_of(std::string_view file_name)
     if (dot == std::string_view::npos || dot == 0)
         return {};
     return file_name.substr(dot + 1);
-}
-
-std::uint64_t milliseconds_since_epoch(struct timespec const& time)
-{
-    if (time.tv_sec < 0)
-        return 0;
-    return static_cast<std::uint64_t>(time.tv_sec) * 1000 + static_cast<std::uint64_t>(time.tv_nsec) / 1'000'000;
 }
 
 } // namespace
@@ -72,14 +65,14 @@ std::vector<RecordingFile> list_recordings_in(std::filesystem::path const& folde
         auto const name = path.filename().native();
         if (!is_recording_name(name))
             continue;
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0)
+        auto const facts = platform::file_facts(path);
+        if (!facts)
             continue;
         files.push_back(RecordingFile {
             .path = path_text(path),
             .name = name,
-            .size_bytes = static_cast<std::uint64_t>(status.st_size),
-            .modified_ms = milliseconds_since_epoch(status.st_mtim),
+            .size_bytes = facts->size_bytes,
+            .modified_ms = facts->modified_ms,
         });
     }
     std::stable_sort(files.begin(), files.end(),

@@ -4,7 +4,7 @@
 #include "lib/json_text.h"
 #include "lib/stamped_path.h"
 #include "lib/utf8.h"
-#include "platform/posix/file_io.h"
+#include "platform/file_io.h"
 #include "settings/folders.h"
 
 namespace vimlo {

@@ -1,36 +1,16 @@
 #include "settings/folders.h"
 
-#include "lib/utf8.h"
 #include "lib/white_space.h"
+#include "platform/user_folders.h"
 #include "settings/config_store.h"
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace vimlo {
 
-namespace {
-
-std::optional<std::string> usable_variable(char const* name)
-{
-    char const* value = std::getenv(name);
-    if (!value || !is_valid_utf8(value))
-        return std::nullopt;
-    return std::string(value);
-}
-
-} // namespace
-
 std::filesystem::path home_dir()
 {
-    // USERPROFILE first, as on the program's first platform, so that a home given to it
-    // there is found the same way here.
-    if (auto home = usable_variable("USERPROFILE"))
-        return *home;
-    if (auto home = usable_variable("HOME"))
-        return *home;
-    return ".";
+    return platform::environment_home().value_or(".");
 }
 
 std::filesystem::path config_path()

@@ -4,6 +4,7 @@
 #include "ffmpeg/screenshot.h"
 #include "lib/utf8.h"
 #include "platform/screen_grab.h"
+#include "platform/user_folders.h"
 #include "window_modes/bitmap_file.h"
 #include "window_modes/main_geometry.h"
 
@@ -32,8 +33,7 @@ ScreenRect primary_area()
 
 fs::path region_still_folder()
 {
-    char const* folder = std::getenv("TMPDIR");
-    return folder && *folder ? fs::path(folder) : fs::path("/tmp");
+    return platform::temp_dir();
 }
 
 nlohmann::ordered_json serialize_region_shot(RegionShot const& shot)

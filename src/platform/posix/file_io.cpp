@@ -1,4 +1,4 @@
-#include "platform/posix/file_io.h"
+#include "platform/file_io.h"
 
 #include "platform/posix/process.h"
 

@@ -1,0 +1,30 @@
+#include "platform/file_facts.h"
+
+#include <sys/stat.h>
+
+namespace vimlo::platform {
+
+namespace {
+
+std::uint64_t milliseconds_since_epoch(struct timespec const& time)
+{
+    if (time.tv_sec < 0)
+        return 0;
+    return static_cast<std::uint64_t>(time.tv_sec) * 1000 + static_cast<std::uint64_t>(time.tv_nsec) / 1'000'000;
+}
+
+} // namespace
+
+std::optional<FileFacts> file_facts(std::filesystem::path const& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileFacts {
+        .size_bytes = static_cast<std::uint64_t>(status.st_size),
+        .modified_ms = milliseconds_since_epoch(status.st_mtim),
+        .regular = S_ISREG(status.st_mode),
+    };
+}
+
+} // namespace vimlo::platform
