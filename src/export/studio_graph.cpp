@@ -60,11 +60,15 @@ enum class Stills {
 // The filter graph as it grows: each stage reads the current label and leaves a new one.
 struct Graph {
     Stills stills { Stills::Once };
+    std::uint32_t threads { 0 }; // for the scalers; 0 leaves each scaler on one thread
     Arguments inputs; // the extra inputs, after the recording's
     std::vector<std::string> filters;
     std::string label { "0:v" };
     std::uint32_t next_input { 1 };
     std::string audio_map { "0:a?" };
+
+    // The option that spreads one scaler's work over the threads, to follow its other options.
+    std::string scaler_threads() const { return threads > 0 ? ":threads=" + text(threads) : ""; }
 
     std::uint32_t add_input(Arguments const& arguments)
     {
@@ -122,7 +126,7 @@ void add_auto_zoom(Graph& graph, ExportOptions const& options, StudioFacts const
     if (!path)
         return;
     graph.filters.push_back("[" + graph.label + "]crop=" + text(zoom_width) + ":" + text(zoom_height) + ":'" + path->x + "':'" + path->y
-        + "',scale=" + text(facts.width) + ":" + text(facts.height) + ":flags=bicubic[zm]");
+        + "',scale=" + text(facts.width) + ":" + text(facts.height) + ":flags=bicubic" + graph.scaler_threads() + "[zm]");
     graph.label = "zm";
 }
 
@@ -250,7 +254,7 @@ void add_frame_style_once(Graph& graph, ExportOptions const& options, StudioFact
     }
     graph.filters.push_back("[" + base + "]format=yuv420p," + repeat_still(options, facts) + "[canvas]");
 
-    std::string const scale = "[" + graph.label + "]scale=" + text(iw) + ":" + text(ih) + ":flags=lanczos";
+    std::string const scale = "[" + graph.label + "]scale=" + text(iw) + ":" + text(ih) + ":flags=lanczos" + graph.scaler_threads();
     if (radius > 0) {
         graph.filters.push_back(still_mask(iw, ih, rounded_corners_alpha(radius)) + "[corners]");
         graph.filters.push_back(scale + ",format=rgba[inner]");
@@ -333,7 +337,8 @@ void add_webcam_bubble(Graph& graph, std::optional<std::uint32_t> webcam_input, 
         return;
     std::uint32_t const d = even_up(std::max(facts.width / 5, 160u));
     std::string const margin = text(d / 6);
-    std::string const filled = "[" + text(*webcam_input) + ":v]scale=" + text(d) + ":" + text(d) + ":force_original_aspect_ratio=increase,crop="
+    std::string const filled = "[" + text(*webcam_input) + ":v]scale=" + text(d) + ":" + text(d) + ":force_original_aspect_ratio=increase"
+        + graph.scaler_threads() + ",crop="
         + text(d) + ":" + text(d) + ",format=rgba";
     if (graph.stills == Stills::EveryFrame) {
         graph.filters.push_back(filled + ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='" + circle_alpha(d) + "'[cam]");
@@ -368,7 +373,7 @@ void add_key_captions(Graph& graph, ExportOptions const& options, StudioFacts co
 void add_scale_and_speed(Graph& graph, ExportOptions const& options, StudioFacts const& facts)
 {
     if (auto const filter = scale_filter(options.scale)) {
-        graph.filters.push_back("[" + graph.label + "]" + *filter + "[vsc]");
+        graph.filters.push_back("[" + graph.label + "]" + *filter + graph.scaler_threads() + "[vsc]");
         graph.label = "vsc";
     }
     auto const s = speed_factor(options.speed);
@@ -482,6 +487,9 @@ Arguments build_studio_arguments(std::filesystem::path const& recording, ExportO
 {
     Graph graph;
     graph.stills = stills;
+    bool const threaded = stills == Stills::Once && facts.filter_threads > 0;
+    if (threaded)
+        graph.threads = facts.filter_threads;
     add_click_rings(graph, options, facts);
     add_drawn_cursor(graph, options, facts);
     std::optional<std::uint32_t> webcam_input;
@@ -507,7 +515,6 @@ Arguments build_studio_arguments(std::filesystem::path const& recording, ExportO
     add_scale_and_speed(graph, options, facts);
 
     auto arguments = processing_head();
-    bool const threaded = stills == Stills::Once && facts.filter_threads > 0;
     if (threaded)
         arguments.insert(arguments.end(), { "-filter_complex_threads", text(facts.filter_threads) });
     auto const seek = seek_arguments(options);

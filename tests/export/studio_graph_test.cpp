@@ -367,6 +367,25 @@ TEST(RenderGraph, ThreadedAndTheFirstFrameAtZero)
     EXPECT_EQ(graph_of(base_options(), base_facts(), studio_arguments), "[0:v]fps=30:start_time=0[vfps]") << "no thread count, no threads";
 }
 
+TEST(RenderGraph, ScalersSpreadOverTheThreads)
+{
+    auto options = styled("none", "", 10, 0, false);
+    options.auto_zoom = true;
+    options.webcam = true;
+    options.scale = 0.5f;
+    auto facts = base_facts();
+    facts.filter_threads = 4;
+    facts.webcam = "rec.mp4.webcam.mp4";
+    facts.side_file = { { "points", json::array({ sample(0.1, 960, 540), sample(0.3, 960, 540) }) } };
+    auto const filters = filters_of(options, facts, studio_arguments);
+    ASSERT_EQ(filters.size(), 12u);
+    EXPECT_EQ(filters[0], "sws_flags=bicubic:threads=4");
+    EXPECT_THAT(filters[1], testing::EndsWith(",scale=1920:1080:flags=bicubic:threads=4[zm]"));
+    EXPECT_EQ(filters[5], "[vfps]scale=1536:864:flags=lanczos:threads=4[vid]");
+    EXPECT_EQ(filters[8], "[1:v]scale=384:384:force_original_aspect_ratio=increase:threads=4,crop=384:384,format=rgba[camera]");
+    EXPECT_EQ(filters[11], "[camout]scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2:flags=lanczos:threads=4[vsc]");
+}
+
 TEST(RenderGraph, SharesTheStagesOfThePerFrameGraph)
 {
     auto options = base_options();
