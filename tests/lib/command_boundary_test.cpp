@@ -90,12 +90,7 @@ TEST(CommandBoundary, ARecordingGoesOnThroughCommandsThatFail)
     fs::create_directories(home.path() / ".vimlo/config.json");
 
     test::InvokeSession invoke(home.path());
-    json const settings = {
-        { "mode", "fullscreen" }, { "systemAudio", false }, { "micEnabled", false }, { "webcamEnabled", false },
-        { "fps", 30 }, { "countdown", 0 }, { "showClicks", false }, { "showKeys", false }, { "autoZoom", false },
-        { "smoothCursor", false }, { "background", { { "kind", "none" }, { "value", "" } } }, { "padding", 0 },
-        { "cornerRadius", 0 }, { "shadow", false },
-    };
+    json const settings = test::plain_session_settings("fullscreen");
     ASSERT_EQ(invoke.call("start_recording", { { "settings", settings } }), json({ { "ok", nullptr } }));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(invoke.call("cursor_data", { { "path", recording.string() } }), json({ { "ok", nullptr } }));

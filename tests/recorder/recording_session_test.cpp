@@ -22,26 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-nlohmann::json settings_for(std::string const& mode)
-{
-    return {
-        { "mode", mode },
-        { "systemAudio", false },
-        { "micEnabled", false },
-        { "webcamEnabled", false },
-        { "fps", 30 },
-        { "countdown", 0 },
-        { "showClicks", false },
-        { "showKeys", false },
-        { "autoZoom", false },
-        { "smoothCursor", false },
-        { "background", { { "kind", "none" }, { "value", "" } } },
-        { "padding", 0 },
-        { "cornerRadius", 0 },
-        { "shadow", false },
-    };
-}
-
+using test::plain_session_settings;
 using test::session_folders;
 using test::stream_of;
 
@@ -77,7 +58,7 @@ TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
 {
     test::BackgroundProcess tone({ "ffmpeg", "-nostdin", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i",
         "sine=frequency=440:sample_rate=48000", "-f", "pulse", "-device", std::getenv("VIMLO_TEST_SINK"), "vimlo-tone" });
-    auto settings = settings_for("fullscreen");
+    auto settings = plain_session_settings("fullscreen");
     settings["systemAudio"] = true;
 
     ok("start_recording", { { "settings", settings } });
@@ -157,14 +138,14 @@ TEST_P(RefusedStartThroughTheDispatcher, AnswersTheTextAndKeepsTheWorkFolder)
 
 nlohmann::json region_settings(nlohmann::json region)
 {
-    auto settings = settings_for("region");
+    auto settings = plain_session_settings("region");
     settings["region"] = std::move(region);
     return settings;
 }
 
 nlohmann::json window_settings(nlohmann::json id)
 {
-    auto settings = settings_for("window");
+    auto settings = plain_session_settings("window");
     settings["windowId"] = std::move(id);
     return settings;
 }
@@ -190,7 +171,7 @@ TEST_F(RecordingSession, AnswersEachStateAsItIs)
     EXPECT_EQ(invoke().call("resume_recording"), not_recording);
     EXPECT_EQ(invoke().call("cancel_recording"), done);
 
-    auto const settings = settings_for("fullscreen");
+    auto const settings = plain_session_settings("fullscreen");
     EXPECT_EQ(invoke().call("start_recording", { { "settings", settings } }), done);
     EXPECT_EQ(invoke().call("start_recording", { { "settings", settings } }),
         (nlohmann::json { { "err", "이미 녹화 중입니다." } }));

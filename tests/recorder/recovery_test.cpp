@@ -29,22 +29,9 @@ using namespace std::chrono_literals;
 
 nlohmann::json fullscreen_with_sound()
 {
-    return {
-        { "mode", "fullscreen" },
-        { "systemAudio", true },
-        { "micEnabled", false },
-        { "webcamEnabled", false },
-        { "fps", 30 },
-        { "countdown", 0 },
-        { "showClicks", false },
-        { "showKeys", false },
-        { "autoZoom", false },
-        { "smoothCursor", false },
-        { "background", { { "kind", "none" }, { "value", "" } } },
-        { "padding", 0 },
-        { "cornerRadius", 0 },
-        { "shadow", false },
-    };
+    auto settings = test::plain_session_settings("fullscreen");
+    settings["systemAudio"] = true;
+    return settings;
 }
 
 platform::AudioFormat const float_stereo { platform::SampleKind::Float, 2, 48000, 32, 8 };

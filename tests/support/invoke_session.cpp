@@ -16,6 +16,26 @@ extern char** environ;
 
 namespace vimlo::test {
 
+nlohmann::json plain_session_settings(std::string const& mode)
+{
+    return {
+        { "mode", mode },
+        { "systemAudio", false },
+        { "micEnabled", false },
+        { "webcamEnabled", false },
+        { "fps", 30 },
+        { "countdown", 0 },
+        { "showClicks", false },
+        { "showKeys", false },
+        { "autoZoom", false },
+        { "smoothCursor", false },
+        { "background", { { "kind", "none" }, { "value", "" } } },
+        { "padding", 0 },
+        { "cornerRadius", 0 },
+        { "shadow", false },
+    };
+}
+
 std::filesystem::path vimlo_invoke_path()
 {
     return VIMLO_INVOKE_PATH;

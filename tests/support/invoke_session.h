@@ -13,6 +13,10 @@
 
 namespace vimlo::test {
 
+// Session settings for start_recording in `mode` with every effect, sound and the webcam off,
+// at 30 fps and no countdown; tests change the members they are about.
+nlohmann::json plain_session_settings(std::string const& mode);
+
 class InvokeSession {
 public:
     // Starts the tool with HOME set to `home`; the rest of the environment is inherited.
