@@ -1,8 +1,9 @@
 // The process entry: logging, the shell with its services, the managed recorder, the hooks,
 // the command dispatcher and the application definition, then the window event loop.
+#include "app/app_hooks.h"
+#include "app/dispatcher.h"
 #include "app_version.h"
-#include "lib/app_hooks.h"
-#include "lib/dispatcher.h"
+#include "hotkeys/hotkey_commands.h"
 #include "lib/logging.h"
 #include "recorder/recorder.h"
 #include "shell/definition.h"
@@ -10,7 +11,6 @@
 #include "shell/main_thread.h"
 #include "shell/shell_app.h"
 #include "shell/x11_global_shortcuts.h"
-#include "hotkeys/hotkey_commands.h"
 
 #include <gtk/gtk.h>
 #include <pthread.h>

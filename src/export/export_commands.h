@@ -3,7 +3,7 @@
 // The dispatcher's entry point of the export. Progress goes to every page as
 // "export://progress" through the app handle.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 #include "lib/records.h"
 #include "lib/result.h"
 

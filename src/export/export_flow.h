@@ -3,8 +3,8 @@
 // The export command: the way an export is made, how many ffmpeg passes it takes and the
 // progress the page sees while they run.
 
+#include "app/app_handle.h"
 #include "lib/records.h"
-#include "lib/app_handle.h"
 #include "lib/result.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/app_handle.h"
 #include "hotkeys/hotkey_table.h"
-#include "lib/app_handle.h"
 #include "lib/json_read.h"
 #include "lib/result.h"
 

@@ -133,12 +133,4 @@ nlohmann::ordered_json serialize_media_info(MediaInfo const& info)
     return out;
 }
 
-void resolve_media_info(Result<MediaInfo> const& outcome, Responder const& respond)
-{
-    if (outcome.is_ok())
-        respond(true, serialize_media_info(outcome.value()));
-    else
-        respond(false, serialize_app_error(outcome.error()));
-}
-
 } // namespace vimlo

@@ -3,7 +3,6 @@
 // The structured arguments of start_recording and export_recording, and the MediaInfo that
 // stop_recording and export_recording answer with.
 
-#include "lib/dispatcher.h"
 #include "lib/json_read.h"
 #include "lib/result.h"
 
@@ -100,8 +99,5 @@ struct MediaInfo {
 [[nodiscard]] nlohmann::ordered_json serialize_region(Region const&);
 // {"path","durationMs","width","height","sizeBytes"} in that order.
 [[nodiscard]] nlohmann::ordered_json serialize_media_info(MediaInfo const&);
-
-// Answers a call with the MediaInfo, or with the error's text.
-void resolve_media_info(Result<MediaInfo> const& outcome, Responder const&);
 
 } // namespace vimlo

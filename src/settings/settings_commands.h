@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 #include "lib/result.h"
 
 #include <nlohmann/json.hpp>

@@ -5,9 +5,9 @@
 // shell services and the command thread. It decides nothing a command decides: every call of
 // the page that is not a shell operation goes to the invoke handler as it came.
 
-#include "lib/app_handle.h"
-#include "lib/app_hooks.h"
-#include "lib/dispatcher.h"
+#include "app/app_handle.h"
+#include "app/app_hooks.h"
+#include "app/dispatcher.h"
 #include "lib/result.h"
 #include "shell/asset_server.h"
 #include "shell/command_thread.h"

@@ -5,7 +5,7 @@
 // before the call returns. After the window is gone every read answers nothing and every
 // change does nothing.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 #include "shell/definition.h"
 
 #include <gtk/gtk.h>

@@ -4,7 +4,7 @@
 // combination of the lock modifiers (Caps, Num and Scroll Lock), so it fires whatever their
 // state. Key events arrive on the GTK main loop and are handed to the handler there.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 #include "shell/services.h"
 
 #include <gdk/gdk.h>

@@ -3,7 +3,7 @@
 // The geometry of `main` kept while it is the control bar or the region overlay, so that
 // leaving either mode puts the window back where it was.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,8 +5,8 @@
 // of the window lets the screen through, also where nothing composites and a transparent
 // window would be painted black into the recording.
 
+#include "app/app_handle.h"
 #include "enumerate/screen_rect.h"
-#include "lib/app_handle.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,8 +2,8 @@
 
 // The still image of the primary monitor over which the page lets the user drag a region.
 
+#include "app/app_handle.h"
 #include "enumerate/screen_rect.h"
-#include "lib/app_handle.h"
 #include "lib/result.h"
 
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 // that takes a window acts on the window whose page called; show_region_frame and
 // hide_region_frame look up `regionframe` themselves.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 #include "lib/result.h"
 
 #include <nlohmann/json.hpp>

@@ -4,8 +4,8 @@
 // the region overlay, and `regionframe`, the outline of the region being recorded. Every
 // window operation's failure is ignored, so these commands always answer null.
 
+#include "app/app_handle.h"
 #include "enumerate/screen_rect.h"
-#include "lib/app_handle.h"
 
 #include <nlohmann/json.hpp>
 

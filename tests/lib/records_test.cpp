@@ -177,25 +177,5 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordingSettingsReader, testing::Values(
     SettingsCase { "mode_only", R"({"mode":"fullscreen"})", std::nullopt, "missing field `systemAudio`" }),
     case_name<RecordingSettings>);
 
-TEST(MediaInfoWriter, WritesTheMembersInOrderWithoutBlanks)
-{
-    MediaInfo const info { "C:\\Users\\a\\Videos\\Vimlo\\vimlo-1.mp4", 12400, 1920, 1080, 4200000 };
-    std::optional<std::pair<bool, std::string>> answer;
-    resolve_media_info(info, [&](bool success, nlohmann::ordered_json value) { answer = { success, value.dump() }; });
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->first);
-    EXPECT_EQ(answer->second,
-        R"({"path":"C:\\Users\\a\\Videos\\Vimlo\\vimlo-1.mp4","durationMs":12400,"width":1920,"height":1080,"sizeBytes":4200000})");
-}
-
-TEST(MediaInfoWriter, AnswersAnErrorWithItsText)
-{
-    std::optional<std::pair<bool, nlohmann::ordered_json>> answer;
-    resolve_media_info(AppError::not_recording(), [&](bool success, nlohmann::ordered_json value) { answer = { success, value }; });
-    ASSERT_TRUE(answer);
-    EXPECT_FALSE(answer->first);
-    EXPECT_EQ(answer->second, "녹화가 진행 중이 아닙니다.");
-}
-
 } // namespace
 } // namespace vimlo

@@ -3,7 +3,7 @@
 // What the export tests share: a recording like the session makes (a moving picture with a
 // tone, its cursor and webcam side files) and an application handle that keeps the events.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // An application handle for tests that records what the commands asked of it: the events
 // sent, the folders allowed, the hotkeys registered and unregistered, and the window calls.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 #include "recorder/recorder.h"
 
 #include <map>

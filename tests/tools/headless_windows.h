@@ -4,7 +4,7 @@
 // (physical pixels, inner size; both are frameless, so the outer size is the inner size) and
 // reports what changed since it was last asked.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 
 #include <nlohmann/json.hpp>
 

@@ -7,9 +7,9 @@
 
 #include "headless_windows.h"
 
+#include "app/app_hooks.h"
+#include "app/dispatcher.h"
 #include "lib/answer_text.h"
-#include "lib/app_hooks.h"
-#include "lib/dispatcher.h"
 #include "lib/json_text.h"
 #include "recorder/recorder.h"
 

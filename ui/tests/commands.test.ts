@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { commandNames } from '../src/api/commands';
 
 // The back end's dispatcher table, where each row starts `command("name", ...`.
-const backEndTable = resolve(__dirname, '../../src/lib/command_table.cpp');
+const backEndTable = resolve(__dirname, '../../src/app/command_table.cpp');
 
 describe('command names', () => {
   it('are 32 distinct names', () => {

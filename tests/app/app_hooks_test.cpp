@@ -1,4 +1,4 @@
-#include "lib/app_hooks.h"
+#include "app/app_hooks.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 // The two commands that belong to no module of their own.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "lib/command_arguments.h"
+#include "app/command_arguments.h"
 
 #include "lib/json_depth.h"
 

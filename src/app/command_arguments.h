@@ -2,7 +2,7 @@
 
 // The argument kinds of the command table and how each is read from a call's payload.
 
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 #include "lib/json_read.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 // The one gate of the command boundary: whatever a command body throws becomes one failure
 // answer, and the program (with a recording that runs) goes on.
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 #include "support/invoke_session.h"
 #include "support/media.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 
 // The program's two hooks into the shell's life cycle.
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
 #include "lib/result.h"
 
 namespace vimlo {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "lib/app_handle.h"
+#include "app/app_handle.h"
+#include "lib/records.h"
+#include "lib/result.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +40,9 @@ bool invoke_handler(Invocation const&, Responder const&);
 // system error, else "처리 중 오류가 발생했습니다: {what}"), unless the body had answered
 // already; nothing escapes to the caller, so the process and a running recording go on.
 void run_guarded(Invocation const&, Responder const&, std::function<void(Invocation const&, Responder const&)> const& body) noexcept;
+
+// Answers a call with the MediaInfo, or with the error's text.
+void resolve_media_info(Result<MediaInfo> const& outcome, Responder const&);
 
 // The shell's answer to a name the dispatcher does not know.
 std::string command_not_found_text(std::string const& name);

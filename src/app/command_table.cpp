@@ -1,9 +1,9 @@
-#include "lib/command_table.h"
+#include "app/command_table.h"
 
+#include "app/own_commands.h"
 #include "enumerate/enumerate_commands.h"
 #include "export/export_commands.h"
 #include "hotkeys/hotkey_commands.h"
-#include "lib/own_commands.h"
 #include "library/library_commands.h"
 #include "recorder/recording_commands.h"
 #include "settings/settings_commands.h"

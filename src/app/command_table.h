@@ -3,8 +3,8 @@
 // The 32 commands of the page, in one list: each with its name, its payload arguments in the
 // order they are read, and what it runs.
 
-#include "lib/command_arguments.h"
-#include "lib/dispatcher.h"
+#include "app/command_arguments.h"
+#include "app/dispatcher.h"
 #include "lib/records.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "lib/own_commands.h"
+#include "app/own_commands.h"
 
 #include "platform/desktop.h"
 

@@ -1,4 +1,4 @@
-#include "lib/app_hooks.h"
+#include "app/app_hooks.h"
 
 #include "ffmpeg/encoder.h"
 #include "hotkeys/hotkey_commands.h"

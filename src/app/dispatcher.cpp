@@ -1,7 +1,7 @@
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 
+#include "app/command_table.h"
 #include "lib/app_error.h"
-#include "lib/command_table.h"
 #include "lib/utf8.h"
 
 #include <exception>
@@ -56,6 +56,14 @@ bool invoke_handler(Invocation const& call, Responder const& respond)
         return false;
     run_guarded(call, respond, entry->run);
     return true;
+}
+
+void resolve_media_info(Result<MediaInfo> const& outcome, Responder const& respond)
+{
+    if (outcome.is_ok())
+        respond(true, serialize_media_info(outcome.value()));
+    else
+        respond(false, serialize_app_error(outcome.error()));
 }
 
 std::string command_not_found_text(std::string const& name)
