@@ -2,7 +2,7 @@
 
 #include "ffmpeg/locate.h"
 #include "ffmpeg/quiet_run.h"
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 namespace vimlo {
 

@@ -3,7 +3,7 @@
 // Where the ffmpeg program is, found once per process, and the commands that run it.
 
 #include "lib/result.h"
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 #include <filesystem>
 #include <optional>

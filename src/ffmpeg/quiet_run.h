@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/result.h"
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 namespace vimlo {
 

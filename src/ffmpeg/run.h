@@ -4,7 +4,7 @@
 
 #include "ffmpeg/progress.h"
 #include "lib/result.h"
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 #include <string>
 #include <string_view>

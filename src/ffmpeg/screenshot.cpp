@@ -2,7 +2,7 @@
 
 #include "ffmpeg/locate.h"
 #include "ffmpeg/run.h"
-#include "platform/x11/display_name.h"
+#include "platform/screen_input.h"
 
 #include <fmt/format.h>
 
@@ -33,10 +33,22 @@ std::vector<std::string> gdigrab_screenshot_args(std::optional<ScreenRect> const
     return args;
 }
 
+std::vector<std::string> screenshot_args(platform::ScreenInput const& input, std::optional<ScreenRect> const& rect,
+    std::filesystem::path const& output)
+{
+    switch (input.grabber) {
+    case platform::ScreenGrabber::X11Grab:
+        return x11grab_screenshot_args(input.screen_name, rect, output);
+    case platform::ScreenGrabber::DesktopDuplication:
+        return gdigrab_screenshot_args(rect, output);
+    }
+    return {};
+}
+
 Result<void> ffmpeg_screenshot(std::optional<ScreenRect> const& rect, std::filesystem::path const& output)
 {
     auto command = VIMLO_TRY(ffmpeg_command());
-    command.args(x11grab_screenshot_args(platform::x11_display_name(), rect, output));
+    command.args(screenshot_args(platform::screen_input(), rect, output));
     return run_ffmpeg(std::move(command));
 }
 

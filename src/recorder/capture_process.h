@@ -3,7 +3,7 @@
 // One running capture child of one segment, and its graceful stop.
 
 #include "lib/result.h"
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 #include <optional>
 

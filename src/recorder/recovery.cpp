@@ -3,7 +3,7 @@
 #include "ffmpeg/assemble.h"
 #include "ffmpeg/probes.h"
 #include "lib/stamped_path.h"
-#include "platform/posix/process.h"
+#include "platform/process.h"
 #include "recorder/session_folder.h"
 #include "recorder/wav_header.h"
 

@@ -7,8 +7,9 @@
 #include "lib/decimal_text.h"
 #include "lib/utf8.h"
 #include "platform/platform.h"
-#include "platform/x11/display_name.h"
+#include "platform/screen_input.h"
 #include "recorder/capture_args.h"
+#include "recorder/platform_capture_args.h"
 
 #include <fmt/format.h>
 
@@ -88,11 +89,8 @@ Result<CaptureProcess> spawn_screen_capture(CaptureSettings const& settings, std
         .encoder_args = encoder_quality_args(h264_encoder()),
         .segment = segment,
     };
-    auto const display_name = platform::x11_display_name();
-    if (grabber == Grabber::First)
-        command.args(x11grab_monitor_capture_args(display_name, crop_on_monitor(clipped, enumerate_monitors(display)), capture));
-    else
-        command.args(x11grab_region_capture_args(display_name, clipped, capture));
+    command.args(screen_capture_args(platform::screen_input(), grabber, clipped,
+        [&] { return enumerate_monitors(display); }, capture));
 
     auto log_path = segment;
     log_path.replace_extension("log");

@@ -3,6 +3,7 @@
 #include "ffmpeg/encoder.h"
 #include "ffmpeg/locate.h"
 #include "recorder/capture_args.h"
+#include "recorder/platform_capture_args.h"
 
 #include <fmt/format.h>
 
@@ -44,7 +45,7 @@ std::optional<CaptureSegment> start_webcam_segment(CaptureSettings const& settin
     if (command.is_error())
         return std::nullopt;
     auto const segment = session_dir / fmt::format("cam-{:03}.mp4", index);
-    command.value().args(v4l2_webcam_capture_args(camera->node,
+    command.value().args(webcam_capture_args(platform::camera_input(), *camera,
         { .encoder = h264_encoder(), .encoder_args = encoder_quality_args(h264_encoder()), .segment = segment }));
     auto process = CaptureProcess::spawn(command.release_value(), platform::Stdio::null());
     if (process.is_error())

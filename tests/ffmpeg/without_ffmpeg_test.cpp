@@ -6,7 +6,7 @@
 #include "ffmpeg/screenshot.h"
 #include "recorder/screen_capture.h"
 
-#include "platform/posix/process.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 #include "support/fake_program.h"
 #include "support/media.h"

@@ -1,5 +1,6 @@
 #include "recorder/webcam_capture.h"
 
+#include "platform/v4l2/video_devices.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

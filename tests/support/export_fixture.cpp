@@ -1,6 +1,6 @@
 #include "support/export_fixture.h"
 
-#include "platform/posix/process.h"
+#include "platform/process.h"
 #include "recorder/cursor_data_writer.h"
 
 #include <fmt/format.h>

@@ -1,6 +1,6 @@
 #include "support/media.h"
 
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include "platform/file_io.h"
 
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 #include <atomic>
 #include <cerrno>

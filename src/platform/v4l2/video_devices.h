@@ -2,17 +2,12 @@
 
 // The cameras of this machine as Video4Linux2 presents them.
 
+#include "platform/camera.h"
+
 #include <filesystem>
-#include <string>
 #include <vector>
 
 namespace vimlo::platform {
-
-struct VideoDevice {
-    std::filesystem::path node; // /dev/videoN
-    std::string name;           // the driver's card name, as UTF-8
-    bool operator==(VideoDevice const&) const = default;
-};
 
 // Every /dev/video* node that can capture video, in the order of their numbers. A node that
 // cannot be opened or asked is passed over.

@@ -1,8 +1,8 @@
 #pragma once
 
-// Child processes, their pipes and the files they write to. This is the one place that
-// calls posix_spawn, pipe, waitpid and kill and reads errno; every child of the program is
-// started here from an argument vector, never through a shell.
+// Child processes, their pipes and the files they write to. Every child of the program is
+// started here from an argument vector, never through a shell; the backend (posix/process.cpp
+// on this platform) is the one place that spawns, waits for and signals children.
 
 #include "lib/result.h"
 
