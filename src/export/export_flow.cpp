@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <optional>
 
 namespace vimlo {
 
@@ -78,10 +79,10 @@ Result<void> move_render(fs::path const& intermediate, fs::path const& output)
     return {};
 }
 
-Result<void> render_and_finish(fs::path const& input, ExportOptions const& options, fs::path const& output, ExportWay way, ExportProgress& progress)
+Result<void> render_and_finish(fs::path const& input, ExportOptions const& options, fs::path const& intermediate, fs::path const& output,
+    ExportWay way, ExportProgress& progress, StudioInput studio_input, StudioImages& images)
 {
-    auto const intermediate = path_with_extension(output, "processed.mp4");
-    VIMLO_TRY(render_studio_mp4(input, options, intermediate, progress));
+    VIMLO_TRY(render_studio_mp4(input, options, intermediate, progress, std::move(studio_input), images));
     if (way == ExportWay::RenderThenMove)
         return move_render(intermediate, output);
     auto result = way == ExportWay::RenderThenGif ? write_gif(intermediate, options, output, SourceKind::Rendered, progress)
@@ -91,9 +92,22 @@ Result<void> render_and_finish(fs::path const& input, ExportOptions const& optio
     return result;
 }
 
-MediaInfo media_info_of(fs::path const& output)
+// The output's frame size as the way that wrote it makes it, known without reading the output
+// back where the input's probe tells it: a copy keeps the recording's, the render's follows it.
+std::optional<VideoSize> known_output_size(ExportWay way, ExportOptions const& options, InputFacts const& probed)
 {
-    auto const size = probe_video_size(output);
+    if (!probed.video_size)
+        return std::nullopt;
+    if (way == ExportWay::Copy)
+        return probed.video_size;
+    if (way == ExportWay::RenderThenMove)
+        return studio_output_size(options, *probed.video_size);
+    return std::nullopt;
+}
+
+MediaInfo media_info_of(fs::path const& output, std::optional<VideoSize> known_size)
+{
+    auto const size = known_size ? *known_size : probe_video_size(output);
     std::error_code error;
     auto const bytes = fs::file_size(output, error);
     return MediaInfo { path_text(output), 0, static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height), error ? 0 : bytes };
@@ -103,10 +117,10 @@ MediaInfo media_info_of(fs::path const& output)
 
 bool read_nocursor_flag(fs::path const& input) { return side_file_nocursor(read_cursor_side_file(input.string())); }
 
-bool render_needed(fs::path const& input, ExportOptions const& options)
+bool render_needed(fs::path const& input, ExportOptions const& options, nlohmann::json const& side_file)
 {
     return options.auto_zoom || options.show_clicks || (options.webcam && metadata_readable(webcam_side_path(input))) || options.show_keys
-        || changes_frame(options) || read_nocursor_flag(input) || std::fabs(options.speed - 1) > 0.01f || std::fabs(options.scale - 1) > 0.01f;
+        || changes_frame(options) || side_file_nocursor(side_file) || std::fabs(options.speed - 1) > 0.01f || std::fabs(options.scale - 1) > 0.01f;
 }
 
 ExportPlan plan_export(std::string const& format, bool render)
@@ -159,20 +173,28 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
             fs::create_directories(output.parent_path(), ignored);
     }
 
-    bool const render = render_needed(input, options);
-    double const probed = probe_duration(input);
+    // Read once: it decides whether the render runs, and the render draws from it.
+    auto side_file = read_cursor_side_file(input.string());
+    bool const render = render_needed(input, options, side_file);
     auto const plan = plan_export(options.format, render);
+    if ((plan.way != ExportWay::Copy || trimmed(options)) && same_file(input, output))
+        return AppError::io(EINVAL);
+
+    // The render's images are made while the recording is probed, each run being mostly
+    // ffmpeg's own start.
+    auto const intermediate = path_with_extension(output, "processed.mp4");
+    std::optional<StudioImages> images;
+    if (render)
+        images.emplace(options, side_file, intermediate);
+    auto const probed = probe_input_facts(input);
     AppHandle* const handle = &app;
     ExportProgress progress {
         [handle](float fraction) { emit_export_progress(*handle, std::clamp(fraction * 100.0f, 0.0f, 100.0f)); },
-        progress_duration(options, probed, render),
+        progress_duration(options, probed.duration_seconds, render),
         plan.passes,
         0,
         -1,
     };
-
-    if ((plan.way != ExportWay::Copy || trimmed(options)) && same_file(input, output))
-        return AppError::io(EINVAL);
 
     switch (plan.way) {
     case ExportWay::Copy:
@@ -187,10 +209,10 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
     case ExportWay::RenderThenGif:
     case ExportWay::RenderThenWebm:
     case ExportWay::RenderThenMove:
-        VIMLO_TRY(render_and_finish(input, options, output, plan.way, progress));
+        VIMLO_TRY(render_and_finish(input, options, intermediate, output, plan.way, progress, StudioInput { probed, std::move(side_file) }, *images));
         break;
     }
-    return media_info_of(output);
+    return media_info_of(output, known_output_size(plan.way, options, probed));
 }
 
 Result<MediaInfo> commands::export_recording(AppHandle& app, std::string const& input, ExportOptions const& options, std::string const& out_path)

@@ -30,8 +30,8 @@ struct ExportPlan {
 };
 
 // Whether anything about the picture or the timing changes, so that the studio render must
-// run. The side files are looked at only when no option decides it first.
-[[nodiscard]] bool render_needed(std::filesystem::path const& input, ExportOptions const&);
+// run. The webcam's side file is looked for only when no option decides it first.
+[[nodiscard]] bool render_needed(std::filesystem::path const& input, ExportOptions const&, nlohmann::json const& cursor_side_file);
 
 [[nodiscard]] ExportPlan plan_export(std::string const& format, bool render);
 

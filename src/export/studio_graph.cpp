@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace vimlo {
@@ -472,6 +473,22 @@ std::uint32_t cursor_size(std::uint32_t frame_height)
 float cursor_tip_offset(std::uint32_t size) { return 3.0f * static_cast<float>(size) / 34.0f; }
 
 std::string escape_filter_path(std::string_view path) { return replace_char(path, ':', "\\:"); }
+
+std::optional<VideoSize> studio_output_size(ExportOptions const& options, VideoSize recording)
+{
+    if (!scale_filter(options.scale))
+        return recording;
+    // The filter's own arithmetic on the factor's text: trunc(side * factor / 2) * 2.
+    double const factor = std::strtod(shortest(options.scale).c_str(), nullptr);
+    if (!std::isfinite(factor) || !(factor > 0))
+        return std::nullopt;
+    auto const scaled = [factor](std::uint32_t side) { return std::trunc(static_cast<double>(side) * factor / 2) * 2; };
+    double const width = scaled(recording.width);
+    double const height = scaled(recording.height);
+    if (!(width >= 2 && height >= 2 && width <= 65536 && height <= 65536))
+        return std::nullopt;
+    return VideoSize { static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height) };
+}
 
 std::optional<float> speed_factor(float speed)
 {

@@ -7,6 +7,7 @@
 
 #include "lib/records.h"
 #include "export/writer_arguments.h"
+#include "ffmpeg/probes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -68,7 +69,7 @@ struct StudioFacts {
     std::optional<std::filesystem::path> ring_image; // made: clicks were wanted and taken
     std::optional<std::filesystem::path> cursor_image; // made: the side file says nocursor
     std::optional<std::filesystem::path> webcam; // wanted and present
-    bool recording_has_audio { false }; // asked only for a speed change
+    bool recording_has_audio { false }; // looked at only for a speed change
     std::optional<double> range_seconds; // the selected range's length, when the recording's length is known
     std::string encoder;
     Arguments encoder_quality;
@@ -89,6 +90,11 @@ struct StudioFacts {
 // are checked against its pictures.
 [[nodiscard]] Arguments per_frame_studio_arguments(std::filesystem::path const& recording, ExportOptions const&,
     std::filesystem::path const& output, StudioFacts const&);
+
+// The frame size of the render's output for a recording of this size: the recording's, or the
+// canvas's, which has the same size, scaled as the scale filter scales it. None for a scale that
+// the filter reads in ways of its own (not a positive number, or a side that would come out 0).
+[[nodiscard]] std::optional<VideoSize> studio_output_size(ExportOptions const&, VideoSize recording);
 
 using StudioBuilder = Arguments (*)(std::filesystem::path const&, ExportOptions const&, std::filesystem::path const&, StudioFacts const&);
 

@@ -3,22 +3,62 @@
 // The studio version of a recording: every effect burnt in by one ffmpeg run.
 
 #include "export/studio_graph.h"
-#include "lib/records.h"
+#include "ffmpeg/probes.h"
 #include "ffmpeg/progress.h"
+#include "lib/records.h"
 #include "lib/result.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <future>
+#include <optional>
 
 namespace vimlo {
 
+// The still images drawn over the video (the click ring, the drawn cursor), each made by its
+// own short ffmpeg run beside the render's output. The runs start when this is made and go on
+// while the caller probes the recording; whatever they made is removed when this goes, after
+// they have ended.
+class StudioImages {
+public:
+    StudioImages(ExportOptions const&, nlohmann::json const& side_file, std::filesystem::path const& output);
+    ~StudioImages();
+    StudioImages(StudioImages const&) = delete;
+    StudioImages& operator=(StudioImages const&) = delete;
+
+    // Waits for the runs and names in the facts the images that were made; an image that
+    // could not be made only leaves its effect out.
+    void wait_into(StudioFacts&);
+
+private:
+    struct Image {
+        std::filesystem::path path;
+        std::future<bool> made;
+    };
+    std::optional<Image> m_ring;
+    std::optional<Image> m_cursor;
+};
+
+// What the render is told of the recording by a caller that has found it out already.
+struct StudioInput {
+    InputFacts probed;
+    nlohmann::json side_file; // null when it cannot be read
+};
+
 // Writes an H.264/AAC MP4 with the index in front to the output, covering exactly the
 // selected range at the chosen speed. Makes one progress run when it gets that far; on
-// success the output is complete. Its temporary images are gone when it returns.
+// success the output is complete. The images must have been made for this output.
 [[nodiscard]] Result<void> render_studio_mp4(std::filesystem::path const& recording, ExportOptions const&,
-    std::filesystem::path const& output, ExportProgress&);
+    std::filesystem::path const& output, ExportProgress&, StudioInput, StudioImages&);
 
 // The same render with its command made by the given builder, so that builders can be compared
 // on the same recording.
+[[nodiscard]] Result<void> render_studio_mp4_with(StudioBuilder, std::filesystem::path const& recording, ExportOptions const&,
+    std::filesystem::path const& output, ExportProgress&, StudioInput, StudioImages&);
+
+// The same, finding out by itself what the render needs: the side file is read, the images are
+// started and the recording is probed while they are made. Its images are gone when it returns.
 [[nodiscard]] Result<void> render_studio_mp4_with(StudioBuilder, std::filesystem::path const& recording, ExportOptions const&,
     std::filesystem::path const& output, ExportProgress&);
 

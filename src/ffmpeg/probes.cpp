@@ -106,9 +106,11 @@ double duration_from_diagnostics(std::string_view text)
     return result;
 }
 
-VideoSize video_size_from_diagnostics(std::string_view text)
+namespace {
+
+std::optional<VideoSize> find_video_size(std::string_view text)
 {
-    VideoSize result = fallback_size;
+    std::optional<VideoSize> result;
     for_each_line(text, [&](std::string_view line) {
         if (line.find("Video:") == std::string_view::npos)
             return false;
@@ -133,16 +135,38 @@ VideoSize video_size_from_diagnostics(std::string_view text)
     return result;
 }
 
+bool names_stream(std::string_view text, std::string_view kind)
+{
+    bool found = false;
+    for_each_line(text, [&](std::string_view line) {
+        auto const stream = line.find("Stream #");
+        found = stream != std::string_view::npos && line.find(kind, stream) != std::string_view::npos;
+        return found;
+    });
+    return found;
+}
+
+} // namespace
+
+VideoSize video_size_from_diagnostics(std::string_view text) { return find_video_size(text).value_or(fallback_size); }
+
 MediaFacts media_facts_from_diagnostics(std::string_view text)
 {
     MediaFacts facts;
     facts.duration_seconds = duration_from_diagnostics(text);
-    for_each_line(text, [&](std::string_view line) {
-        auto const stream = line.find("Stream #");
-        facts.has_video = stream != std::string_view::npos && line.find(": Video: ", stream) != std::string_view::npos;
-        return facts.has_video;
-    });
+    facts.has_video = names_stream(text, ": Video: ");
     return facts;
+}
+
+InputFacts input_facts_from_diagnostics(std::string_view text)
+{
+    return InputFacts { find_video_size(text), duration_from_diagnostics(text), names_stream(text, ": Audio: ") };
+}
+
+InputFacts probe_input_facts(std::filesystem::path const& path)
+{
+    auto const text = input_diagnostics(path);
+    return text ? input_facts_from_diagnostics(*text) : InputFacts {};
 }
 
 MediaFacts probe_media_facts(std::filesystem::path const& path)

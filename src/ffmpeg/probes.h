@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace vimlo {
@@ -25,6 +26,19 @@ struct MediaFacts {
 // Read back from the file itself; nothing playable when ffmpeg cannot read it.
 MediaFacts probe_media_facts(std::filesystem::path const&);
 MediaFacts media_facts_from_diagnostics(std::string_view text);
+
+// What the export needs to know of its input, read from one run of ffmpeg.
+struct InputFacts {
+    std::optional<VideoSize> video_size; // none when ffmpeg names no frame size
+    double duration_seconds { 0 }; // 0 when ffmpeg names no length
+    bool has_audio { false };
+    VideoSize size_or_fallback() const { return video_size.value_or(VideoSize { 1920, 1080 }); }
+    bool operator==(InputFacts const&) const = default;
+};
+
+// Nothing known when ffmpeg cannot read the file.
+InputFacts probe_input_facts(std::filesystem::path const&);
+InputFacts input_facts_from_diagnostics(std::string_view text);
 
 // Seconds; 0 when the duration cannot be read.
 double probe_duration(std::filesystem::path const&);

@@ -98,6 +98,13 @@ TEST_P(ExportFormats, WritesTheFormatWithItsEffectsAndProgress)
     EXPECT_EQ(info.duration_ms, 0u);
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
+    // The answer's size is the file's, whether it was read back or known beforehand.
+    for (auto const& stream : probe["streams"]) {
+        if (stream.value("codec_type", "") == "video") {
+            EXPECT_EQ(stream.value("width", 0), info.width);
+            EXPECT_EQ(stream.value("height", 0), info.height);
+        }
+    }
     EXPECT_EQ(info.size_bytes, fs::file_size(output));
     test::expect_progress_of_passes(app.progress(), c.passes);
     EXPECT_THAT(test::export_leftovers(folder()), testing::IsEmpty());
@@ -115,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ExportFormats,
                 o.trim_end = 4;
             },
             true, 1, "h264", "aac", 320, 240, 3 },
+        FormatCase { "mp4_a_third_of_the_size", "mp4", [](ExportOptions& o) { o.scale = 0.33f; }, false, 1, "h264", "aac", 104, 78, 6 },
         FormatCase { "mp4_speed_two_halves", "mp4", [](ExportOptions& o) { o.speed = 2; }, false, 1, "h264", "aac", 320, 240, 3 },
         FormatCase { "mp4_speed_zero_is_half", "mp4", [](ExportOptions& o) { o.speed = 0; }, false, 1, "h264", "aac", 320, 240, 12 },
         FormatCase { "unknown_format_is_mp4", "mov", [](ExportOptions& o) { o.show_keys = true; }, true, 1, "h264", "aac", 320, 240, 6 },

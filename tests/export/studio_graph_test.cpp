@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace vimlo {
 namespace {
@@ -345,6 +346,37 @@ TEST(OutputScale, AfterTheCaptionsAndBeforeTheSpeed)
     EXPECT_EQ(graph_of(options, base_facts()),
         "[0:v]fps=30[vfps];[vfps]scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2:flags=lanczos[vsc];[vsc]setpts=PTS/2.0000,fps=30[vspd]");
 }
+
+struct OutputSizeCase {
+    char const* name;
+    float scale;
+    VideoSize recording;
+    std::optional<VideoSize> output;
+};
+
+class OutputSize : public testing::TestWithParam<OutputSizeCase> { };
+
+// The size the export answers for a render without reading the file back: the scale filter's
+// trunc(side * factor / 2) * 2 on the factor's text.
+TEST_P(OutputSize, AsTheScaleFilterMakesIt)
+{
+    auto options = base_options();
+    options.scale = GetParam().scale;
+    EXPECT_EQ(studio_output_size(options, GetParam().recording), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, OutputSize,
+    testing::Values(OutputSizeCase { "one", 1, { 1920, 1080 }, VideoSize { 1920, 1080 } },
+        OutputSizeCase { "near_one_is_none", 1.005f, { 1366, 768 }, VideoSize { 1366, 768 } },
+        OutputSizeCase { "half", 0.5f, { 1920, 1080 }, VideoSize { 960, 540 } },
+        OutputSizeCase { "a_third_rounds_down_to_even", 0.33f, { 320, 240 }, VideoSize { 104, 78 } },
+        OutputSizeCase { "odd_halves", 0.5f, { 1366, 766 }, VideoSize { 682, 382 } },
+        OutputSizeCase { "double", 2, { 640, 360 }, VideoSize { 1280, 720 } },
+        OutputSizeCase { "one_pixel_left_is_none", 0.004f, { 320, 240 }, std::nullopt },
+        OutputSizeCase { "zero_is_none", 0, { 320, 240 }, std::nullopt },
+        OutputSizeCase { "negative_is_none", -0.5f, { 320, 240 }, std::nullopt },
+        OutputSizeCase { "not_a_number_is_none", std::numeric_limits<float>::quiet_NaN(), { 320, 240 }, std::nullopt }),
+    [](auto const& info) { return std::string(info.param.name); });
 
 TEST(EvenUp, OddGrowsSmallBecomesTwo)
 {

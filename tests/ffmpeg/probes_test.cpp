@@ -84,6 +84,33 @@ INSTANTIATE_TEST_SUITE_P(Lines, MediaFactsText,
         FactsCase { "the word outside a stream line", "Metadata: Video: my title\n  Duration: 00:00:01.00\n", { false, 1.0 } }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
+struct InputCase {
+    char const* what;
+    std::string text;
+    InputFacts facts;
+};
+
+class InputFactsText : public testing::TestWithParam<InputCase> { };
+
+TEST_P(InputFactsText, SizeLengthAndSoundFromOneText)
+{
+    EXPECT_EQ(input_facts_from_diagnostics(GetParam().text), GetParam().facts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, InputFactsText,
+    testing::Values(
+        InputCase { "a recording with sound",
+            "  Duration: 00:00:30.10, start: 0.000000, bitrate: 7000 kb/s\n"
+            "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, progressive), 1920x1080, 30 fps\n"
+            "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo, fltp, 160 kb/s\n",
+            { VideoSize { 1920, 1080 }, 30.1, true } },
+        InputCase { "silent", "  Duration: 00:00:02.50\n  Stream #0:0: Video: h264, yuv420p, 320x240\n", { VideoSize { 320, 240 }, 2.5, false } },
+        InputCase { "the word outside a stream line", "Metadata: Audio: my title\n  Stream #0:0: Video: h264, 640x480\n",
+            { VideoSize { 640, 480 }, 0, false } },
+        InputCase { "no size", "  Duration: 00:00:01.00\n  Stream #0:0: Audio: aac, 48000 Hz\n", { std::nullopt, 1.0, true } },
+        InputCase { "unreadable", "x.mp4: Invalid data found when processing input\n", {} }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
 TEST(Probes, ReadAGeneratedFile)
 {
     test::TempDir folder;
@@ -99,6 +126,10 @@ TEST(Probes, ReadAGeneratedFile)
     auto const facts = probe_media_facts(file);
     EXPECT_TRUE(facts.has_video);
     EXPECT_NEAR(facts.duration_seconds, 2.5, 0.05);
+    auto const input = probe_input_facts(file);
+    EXPECT_EQ(input.video_size, (VideoSize { 320, 240 }));
+    EXPECT_NEAR(input.duration_seconds, 2.5, 0.05);
+    EXPECT_FALSE(input.has_audio);
 }
 
 TEST(Probes, AFileCutShortOfItsIndexIsNotPlayable)
@@ -123,6 +154,8 @@ TEST(Probes, FallBackForAFileThatIsNotThere)
     test::TempDir folder;
     EXPECT_EQ(probe_duration(folder.path() / "absent.mp4"), 0);
     EXPECT_EQ(probe_video_size(folder.path() / "absent.mp4"), (VideoSize { 1920, 1080 }));
+    EXPECT_EQ(probe_input_facts(folder.path() / "absent.mp4"), InputFacts {});
+    EXPECT_EQ(InputFacts {}.size_or_fallback(), (VideoSize { 1920, 1080 }));
 }
 
 } // namespace
