@@ -338,9 +338,12 @@ void add_webcam_bubble(Graph& graph, std::optional<std::uint32_t> webcam_input, 
         return;
     std::uint32_t const d = even_up(std::max(facts.width / 5, 160u));
     std::string const margin = text(d / 6);
-    std::string const filled = "[" + text(*webcam_input) + ":v]scale=" + text(d) + ":" + text(d) + ":force_original_aspect_ratio=increase"
-        + graph.scaler_threads() + ",crop="
-        + text(d) + ":" + text(d) + ",format=rgba";
+    // The webcam read from the trim start begins with its first frame after it, up to a frame
+    // of the webcam later than the picture's first frame at 0; until a frame comes, the overlay
+    // leaves the bubble out. Its first frame is shown from 0 on instead.
+    std::string const from_zero = graph.stills == Stills::Once ? "setpts='if(eq(N,0),min(PTS,0),PTS)'," : "";
+    std::string const filled = "[" + text(*webcam_input) + ":v]" + from_zero + "scale=" + text(d) + ":" + text(d)
+        + ":force_original_aspect_ratio=increase" + graph.scaler_threads() + ",crop=" + text(d) + ":" + text(d) + ",format=rgba";
     if (graph.stills == Stills::EveryFrame) {
         graph.filters.push_back(filled + ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='" + circle_alpha(d) + "'[cam]");
     } else {

@@ -414,7 +414,8 @@ TEST(RenderGraph, ScalersSpreadOverTheThreads)
     EXPECT_EQ(filters[0], "sws_flags=bicubic:threads=4");
     EXPECT_THAT(filters[1], testing::EndsWith(",scale=1920:1080:flags=bicubic:threads=4[zm]"));
     EXPECT_EQ(filters[5], "[vfps]scale=1536:864:flags=lanczos:threads=4[vid]");
-    EXPECT_EQ(filters[8], "[1:v]scale=384:384:force_original_aspect_ratio=increase:threads=4,crop=384:384,format=rgba[camera]");
+    EXPECT_EQ(filters[8],
+        "[1:v]setpts='if(eq(N,0),min(PTS,0),PTS)',scale=384:384:force_original_aspect_ratio=increase:threads=4,crop=384:384,format=rgba[camera]");
     EXPECT_EQ(filters[11], "[camout]scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2:flags=lanczos:threads=4[vsc]");
 }
 
@@ -489,7 +490,9 @@ TEST(RenderGraph, BubbleCutByACircleDrawnOnce)
     auto const filters = filters_of(options, facts, studio_arguments);
     ASSERT_EQ(filters.size(), 5u);
     EXPECT_EQ(filters[1], "color=c=black:s=384x384:d=0.001,format=gray,geq=lum='if(lte(hypot(X-192,Y-192),192),255,0)'[round]");
-    EXPECT_EQ(filters[2], "[1:v]scale=384:384:force_original_aspect_ratio=increase,crop=384:384,format=rgba[camera]");
+    EXPECT_EQ(filters[2],
+        "[1:v]setpts='if(eq(N,0),min(PTS,0),PTS)',scale=384:384:force_original_aspect_ratio=increase,crop=384:384,format=rgba[camera]")
+        << "the webcam's first frame from 0 on";
     EXPECT_EQ(filters[3], "[camera][round]alphamerge[cam]");
     EXPECT_EQ(filters[4], "[vfps][cam]overlay=W-w-64:H-h-64[camout]");
 }

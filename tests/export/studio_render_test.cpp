@@ -162,6 +162,8 @@ protected:
         s_recording = s_folder->path() / "vimlo-20250101-120000.mp4";
         auto const joined = concat_segments(stretches, s_recording);
         ASSERT_TRUE(joined.is_ok()) << joined.error().text();
+        // A webcam of one colour that the recording never shows, for the bubble.
+        test::make_still_video(s_recording.string() + ".webcam.mp4", "0x2040ff", 2 * stretch_seconds, 160, 120);
     }
 
     static void TearDownTestSuite()
@@ -215,6 +217,44 @@ TEST_P(TrimStart, TheExportBeginsWithTheTrimmedRecordingsFirstFrame)
 // On and off the key frames (every 0.5 s), on and just past the join (1.5 s); off them, both
 // nearer the earlier and nearer the later of two frames.
 INSTANTIATE_TEST_SUITE_P(OnAndOffKeyFramesAndJoins, TrimStart, testing::Values(0.51f, 1.0f, 1.45f, 1.5f, 1.51f, 2.26f),
+    [](auto const& info) { return fmt::format("at_{}ms", static_cast<int>(info.param * 1000 + 0.5f)); });
+
+class TrimmedBubble : public BrightJoinedRecording, public testing::WithParamInterface<float> { };
+
+// The webcam is read from the trim start as the recording is; its first frame there must be in
+// the bubble from the export's first frame on, wherever the trim start falls between its frames.
+TEST_P(TrimmedBubble, IsInTheFirstFrame)
+{
+    float const start = GetParam();
+    ExportOptions options;
+    options.format = "mp4";
+    options.fps = 30;
+    options.scale = 1;
+    options.quality = 90;
+    options.trim_start = start;
+    options.trim_end = start + 0.4f;
+    options.webcam = true;
+    auto const output = s_folder->path() / fmt::format("bubble-at-{}.mp4", start);
+    test::EventLog app;
+    auto const result = export_recording(app, s_recording.string(), options, output.string());
+    ASSERT_TRUE(result.is_ok()) << result.error().text();
+
+    // A 320 by 240 frame has a bubble 160 across, 26 pixels from the bottom right corner.
+    int const centre_x = width - 26 - 80;
+    int const centre_y = height - 26 - 80;
+    auto const frames = test::decode_frames(output, width, height);
+    ASSERT_GE(frames.size(), 10u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        auto const luma = static_cast<unsigned char>(frames[i][static_cast<std::size_t>(centre_y * width + centre_x)]);
+        EXPECT_LT(luma, 110) << "frame " << i << ": the recording's grey instead of the bubble's blue";
+    }
+    auto const first = test::extract_frame_rgb(output, 0, width, height).pixel(centre_x, centre_y);
+    EXPECT_NEAR(first[0], 0x20, 16);
+    EXPECT_NEAR(first[1], 0x40, 16);
+    EXPECT_NEAR(first[2], 0xff, 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAndOffItsFrames, TrimmedBubble, testing::Values(0.5f, 0.51f, 1.02f, 1.51f, 2.26f),
     [](auto const& info) { return fmt::format("at_{}ms", static_cast<int>(info.param * 1000 + 0.5f)); });
 
 } // namespace
