@@ -6,6 +6,7 @@
 
 #include "export/studio_graph.h"
 #include "export/studio_render.h"
+#include "ffmpeg/encoder.h"
 #include "ffmpeg/probes.h"
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,9 @@ int main(int argc, char** argv)
     }
     std::filesystem::path const recording = argv[2];
     vimlo::ExportProgress progress { [](float) { }, std::max(vimlo::probe_duration(recording), 0.1), 1, 0, -1 };
+    // The program chooses its encoder once, in the background as it starts; it is not the
+    // render's time.
+    (void)vimlo::h264_encoder();
     auto const started = std::chrono::steady_clock::now();
     auto const result = vimlo::render_studio_mp4_with(graph == "once" ? vimlo::studio_arguments : vimlo::per_frame_studio_arguments, recording,
         options.value(), argv[4], progress);
