@@ -23,16 +23,36 @@ std::string draw_mouse(MousePointer pointer)
 // A segment is cut short when its child is killed, the program dies or the machine loses
 // power: fragments of at most a second, each written out as it is made, leave it playable up
 // to its last moments without the index that only a proper end writes.
+// Such a segment has no edit list either, so reordered (B) frames would put its first frame
+// at the reorder delay, up to a fifth of a second on a busy machine, and every join would
+// hold that long: without them a segment starts at 0 and lasts exactly as long as its frames.
 void append_segment(std::vector<std::string>& args, std::filesystem::path const& segment)
 {
     args.insert(args.end(),
-        { "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+        { "-bf", "0", "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
             "-flush_packets", "1", segment.string() });
 }
 
 std::vector<std::string> head()
 {
     return { "-y", "-hide_banner", "-loglevel", "warning" };
+}
+
+// The screen grabbers of this build log at the informational level, which names the wall
+// clock time of the first frame ("start:" of the input) and says when the capture runs
+// ("Press [q] to stop"); without the running statistics, the log stays small.
+std::vector<std::string> x11grab_head()
+{
+    return { "-y", "-hide_banner", "-loglevel", "info", "-nostats", "-f", "x11grab", "-use_wallclock_as_timestamps", "1" };
+}
+
+// Each frame keeps the wall-clock time at which it was grabbed. x11grab stamps a frame with
+// the time it was due, and a busy machine grabs it later than that: the picture then runs
+// behind the sound by as much, more than half a second at the start of a recording. A frame
+// made to fit a constant rate is placed by those times too, so the rate is left as grabbed.
+std::vector<std::string> x11grab_frame_timing()
+{
+    return { "-fps_mode", "passthrough" };
 }
 
 void append_tail(std::vector<std::string>& args, std::string const& encoder, std::vector<std::string> const& encoder_args,
@@ -79,12 +99,14 @@ MonitorCrop crop_on_monitor(ScreenRect const& clipped, std::vector<MonitorInfo> 
 std::vector<std::string> x11grab_monitor_capture_args(std::string const& display_name, MonitorCrop const& crop,
     ScreenCaptureArgs const& capture)
 {
-    auto args = head();
+    auto args = x11grab_head();
     args.insert(args.end(),
-        { "-f", "x11grab", "-framerate", std::to_string(capture.fps), "-draw_mouse", draw_mouse(capture.pointer),
+        { "-framerate", std::to_string(capture.fps), "-draw_mouse", draw_mouse(capture.pointer),
             "-video_size", fmt::format("{}x{}", crop.monitor.width, crop.monitor.height), "-i",
             fmt::format("{}+{},{}", display_name, crop.monitor.x, crop.monitor.y), "-vf",
             fmt::format("crop={}:{}:{}:{},{}", crop.width, crop.height, crop.x, crop.y, even_scale) });
+    auto const timing = x11grab_frame_timing();
+    args.insert(args.end(), timing.begin(), timing.end());
     append_tail(args, capture.encoder, capture.encoder_args, capture.segment);
     return args;
 }
@@ -92,11 +114,13 @@ std::vector<std::string> x11grab_monitor_capture_args(std::string const& display
 std::vector<std::string> x11grab_region_capture_args(std::string const& display_name, ScreenRect const& clipped,
     ScreenCaptureArgs const& capture)
 {
-    auto args = head();
+    auto args = x11grab_head();
     args.insert(args.end(),
-        { "-f", "x11grab", "-framerate", std::to_string(capture.fps), "-draw_mouse", draw_mouse(capture.pointer),
+        { "-framerate", std::to_string(capture.fps), "-draw_mouse", draw_mouse(capture.pointer),
             "-video_size", fmt::format("{}x{}", clipped.width, clipped.height), "-i",
             fmt::format("{}+{},{}", display_name, clipped.x, clipped.y), "-vf", even_scale });
+    auto const timing = x11grab_frame_timing();
+    args.insert(args.end(), timing.begin(), timing.end());
     append_tail(args, capture.encoder, capture.encoder_args, capture.segment);
     return args;
 }

@@ -2,7 +2,9 @@
 
 #include "recorder/capture_process.h"
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 namespace vimlo {
 
@@ -10,6 +12,8 @@ namespace vimlo {
 struct CaptureSegment {
     CaptureProcess process;
     std::filesystem::path path;
+    // The wall-clock time at which the segment's first frame was grabbed, when the child said.
+    std::optional<std::chrono::system_clock::time_point> first_frame_at {};
 };
 
 } // namespace vimlo

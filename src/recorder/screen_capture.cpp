@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -128,12 +129,53 @@ std::string capture_log_tail(std::string_view log)
     return tail;
 }
 
+std::optional<std::chrono::system_clock::time_point> first_frame_in_capture_log(std::string_view log)
+{
+    // "  Duration: N/A, start: 1797388998.394323, bitrate: 1990656 kb/s" of the input.
+    auto const input = log.find("Input #0");
+    if (input == std::string_view::npos)
+        return std::nullopt;
+    auto const key = log.find(", start: ", input);
+    if (key == std::string_view::npos)
+        return std::nullopt;
+    auto const value = log.substr(key + 9);
+    std::size_t length = 0;
+    while (length < value.size() && (std::isdigit(static_cast<unsigned char>(value[length])) || value[length] == '.'))
+        ++length;
+    if (length == 0 || length == value.size())
+        return std::nullopt; // the line is not complete yet
+    auto const whole_end = value.find('.');
+    auto const whole = parse_signed_decimal(value.substr(0, std::min(whole_end, length)));
+    if (!whole || *whole <= 0)
+        return std::nullopt;
+    std::int64_t microseconds = 0;
+    if (whole_end < length) {
+        auto fraction = value.substr(whole_end + 1, length - whole_end - 1);
+        if (fraction.find('.') != std::string_view::npos)
+            return std::nullopt;
+        std::string digits(fraction.substr(0, 6));
+        digits.resize(6, '0');
+        microseconds = parse_signed_decimal(digits).value_or(0);
+    }
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(*whole) + std::chrono::microseconds(microseconds)));
+}
+
+bool capture_log_says_running(std::string_view log)
+{
+    return log.find("Press [q] to stop") != std::string_view::npos;
+}
+
 namespace {
 
-bool has_exited(CaptureProcess& process)
+constexpr auto default_patience = 10s;
+constexpr auto log_poll_interval = 10ms;
+
+std::filesystem::path log_path_of(std::filesystem::path const& segment)
 {
-    auto status = process.try_wait();
-    return status.is_ok() && status.value().has_value(); // a failed query counts as running
+    auto log_path = segment;
+    log_path.replace_extension("log");
+    return log_path;
 }
 
 std::string read_log(std::filesystem::path const& path)
@@ -147,32 +189,54 @@ std::string read_log(std::filesystem::path const& path)
     return text;
 }
 
+struct StartWatch {
+    enum class Outcome { Running, Exited, Silent } outcome;
+    std::optional<std::chrono::system_clock::time_point> first_frame_at;
+};
+
+// Watches the child's log until it says that it encodes, it ends, or the patience runs out.
+StartWatch watch_start(CaptureProcess& process, std::filesystem::path const& log_path, std::chrono::milliseconds patience)
+{
+    auto const deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        auto const log = read_log(log_path);
+        if (capture_log_says_running(log))
+            return { StartWatch::Outcome::Running, first_frame_in_capture_log(log) };
+        auto status = process.try_wait();
+        if (status.is_ok() && status.value()) // a failed query counts as running
+            return { StartWatch::Outcome::Exited, std::nullopt };
+        if (std::chrono::steady_clock::now() >= deadline)
+            return { StartWatch::Outcome::Silent, std::nullopt };
+        std::this_thread::sleep_for(log_poll_interval);
+    }
+}
+
 } // namespace
 
 Result<CaptureSegment> start_screen_segment(CaptureSettings const& settings, std::filesystem::path const& session_dir,
     std::uint32_t index, platform::Display& display)
 {
-    return start_screen_segment(settings, session_dir, index, display, 300ms);
+    return start_screen_segment(settings, session_dir, index, display, default_patience);
 }
 
 Result<CaptureSegment> start_screen_segment(CaptureSettings const& settings, std::filesystem::path const& session_dir,
-    std::uint32_t index, platform::Display& display, std::chrono::milliseconds check_delay)
+    std::uint32_t index, platform::Display& display, std::chrono::milliseconds patience)
 {
     auto const segment = session_dir / fmt::format("seg-{:03}.mp4", index);
+    auto const log_path = log_path_of(segment);
     auto process = VIMLO_TRY(spawn_screen_capture(settings, segment, Grabber::First, display));
-    std::this_thread::sleep_for(check_delay);
-    if (has_exited(process)) {
+    auto watch = watch_start(process, log_path, patience);
+    if (watch.outcome == StartWatch::Outcome::Exited) {
         std::error_code ignored;
         std::filesystem::remove(segment, ignored);
         process = VIMLO_TRY(spawn_screen_capture(settings, segment, Grabber::Fallback, display));
-        std::this_thread::sleep_for(check_delay);
+        watch = watch_start(process, log_path, patience);
     }
+    // A child that said it runs and has ended since has not started either.
     auto status = process.try_wait();
     if (status.is_error() || !status.value())
-        return CaptureSegment { std::move(process), segment };
+        return CaptureSegment { std::move(process), segment, watch.first_frame_at };
 
-    auto log_path = segment;
-    log_path.replace_extension("log");
     return AppError::message(fmt::format("화면 캡처를 시작하지 못했습니다 (ffmpeg 종료코드 {}). {}", status.value()->code,
         capture_log_tail(read_log(log_path))));
 }

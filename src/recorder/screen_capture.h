@@ -41,19 +41,26 @@ ScreenRect clip_to_virtual_screen(ScreenRect const&, std::optional<platform::Rec
 [[nodiscard]] Result<CaptureProcess> spawn_screen_capture(CaptureSettings const&, std::filesystem::path const& segment,
     Grabber);
 
-// Starts segment N (seg-{N:03}.mp4 in the session folder): the first grabber, and the
-// fallback when the first has died 300 ms later. A child that has died by the last check
-// fails the start with the exit code and the last lines of its capture log.
+// Starts segment N (seg-{N:03}.mp4 in the session folder) and answers once its first frame
+// has been grabbed and the child encodes: the first grabber, and the fallback when the first
+// dies before that. A child that has died by then fails the start with the exit code and the
+// last lines of its capture log. A child that still runs without saying so after 10 s counts
+// as started, its first frame's time unknown.
 [[nodiscard]] Result<CaptureSegment> start_screen_segment(CaptureSettings const&, std::filesystem::path const& session_dir,
     std::uint32_t index, platform::Display&);
-// The same with the wait before each check given (300 ms above); tests on a loaded machine
-// give children that die at once the time to do so.
+// The same with the longest wait for each child to say it runs (10 s above).
 [[nodiscard]] Result<CaptureSegment> start_screen_segment(CaptureSettings const&, std::filesystem::path const& session_dir,
-    std::uint32_t index, platform::Display&, std::chrono::milliseconds check_delay);
+    std::uint32_t index, platform::Display&, std::chrono::milliseconds patience);
 [[nodiscard]] Result<CaptureSegment> start_screen_segment(CaptureSettings const&, std::filesystem::path const& session_dir,
     std::uint32_t index);
 
 // The last three lines of a capture log joined by " | ".
 std::string capture_log_tail(std::string_view log);
+
+// What a screen capture's log says: when its first frame was grabbed (the input's "start:",
+// seconds of the Unix wall clock, as x11grab stamps its frames), and whether the child has
+// opened its output and encodes ("Press [q] to stop").
+std::optional<std::chrono::system_clock::time_point> first_frame_in_capture_log(std::string_view log);
+bool capture_log_says_running(std::string_view log);
 
 } // namespace vimlo

@@ -54,7 +54,7 @@ TEST(CaptureArgs, DesktopDuplicationGrabsTheOutputAndCrops)
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "lavfi", "-i", "ddagrab=output_idx=1:framerate=30:draw_mouse=0",
             "-vf", "hwdownload,format=bgra,crop=800:600:80:100,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset",
             "veryfast", "-crf", "21", "-pix_fmt", "yuv420p",
-            "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            "-bf", "0", "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
             "-flush_packets", "1", capture.segment.string() }));
 }
 
@@ -68,7 +68,7 @@ TEST(CaptureArgs, GdiGrabsTheRectangle)
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "gdigrab", "-framerate", "30", "-draw_mouse", "1", "-offset_x",
             "-1920", "-offset_y", "0", "-video_size", "1280x720", "-i", "desktop", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2",
             "-c:v", "h264_nvenc", "-preset", "p5", "-rc", "vbr", "-cq", "21", "-pix_fmt", "yuv420p",
-            "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            "-bf", "0", "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
             "-flush_packets", "1", capture.segment.string() }));
 }
 
@@ -76,16 +76,18 @@ TEST(CaptureArgs, X11GrabsTheMonitorAndCropsOrTheRectangleItself)
 {
     auto const segment = capture.segment.string();
     EXPECT_EQ(x11grab_monitor_capture_args(":7", { 1, { 1920, 0, 2560, 1440 }, 80, 100, 800, 600 }, capture),
-        (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "x11grab", "-framerate", "30", "-draw_mouse", "0",
-            "-video_size", "2560x1440", "-i", ":7+1920,0", "-vf", "crop=800:600:80:100,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v",
+        (Args { "-y", "-hide_banner", "-loglevel", "info", "-nostats", "-f", "x11grab", "-use_wallclock_as_timestamps", "1",
+            "-framerate", "30", "-draw_mouse", "0", "-video_size", "2560x1440", "-i", ":7+1920,0", "-vf",
+            "crop=800:600:80:100,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-fps_mode", "passthrough", "-c:v",
             "libx264", "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p",
-            "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            "-bf", "0", "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
             "-flush_packets", "1", segment }));
     EXPECT_EQ(x11grab_region_capture_args(":7", { 2000, 100, 800, 600 }, capture),
-        (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "x11grab", "-framerate", "30", "-draw_mouse", "0",
-            "-video_size", "800x600", "-i", ":7+2000,100", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264",
+        (Args { "-y", "-hide_banner", "-loglevel", "info", "-nostats", "-f", "x11grab", "-use_wallclock_as_timestamps", "1",
+            "-framerate", "30", "-draw_mouse", "0", "-video_size", "800x600", "-i", ":7+2000,100", "-vf",
+            "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-fps_mode", "passthrough", "-c:v", "libx264",
             "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p",
-            "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            "-bf", "0", "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
             "-flush_packets", "1", segment }));
 }
 
@@ -95,11 +97,11 @@ TEST(CaptureArgs, WebcamsThroughDirectShowAndVideo4Linux)
     EXPECT_EQ(dshow_webcam_capture_args("Integrated Camera", webcam),
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "dshow", "-rtbufsize", "128M", "-i", "video=Integrated Camera",
             "-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-vf",
-            "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof",
+            "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-bf", "0", "-f", "mp4", "-movflags", "+frag_keyframe+empty_moov+default_base_moof",
             "-frag_duration", "1000000", "-flush_packets", "1", "/s/cam-002.mp4" }));
     EXPECT_EQ(v4l2_webcam_capture_args("/dev/video2", webcam),
         (Args { "-y", "-hide_banner", "-loglevel", "warning", "-f", "v4l2", "-i", "/dev/video2", "-c:v", "libx264", "-preset",
-            "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-f", "mp4", "-movflags",
+            "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-bf", "0", "-f", "mp4", "-movflags",
             "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000", "-flush_packets", "1",
             "/s/cam-002.mp4" }));
 }

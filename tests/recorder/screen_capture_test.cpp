@@ -130,6 +130,39 @@ INSTANTIATE_TEST_SUITE_P(Logs, LogTail,
         TailCase { "empty", "", "" }, TailCase { "blank line counts", "a\n\nc\n", "a |  | c" }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
+struct FirstFrameCase {
+    char const* what;
+    std::string log;
+    std::optional<std::int64_t> unix_microseconds;
+};
+
+class FirstFrame : public testing::TestWithParam<FirstFrameCase> { };
+
+TEST_P(FirstFrame, IsTheInputsStartOnTheWallClock)
+{
+    auto const first = first_frame_in_capture_log(GetParam().log);
+    ASSERT_EQ(first.has_value(), GetParam().unix_microseconds.has_value());
+    if (first)
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(first->time_since_epoch()).count(),
+            *GetParam().unix_microseconds);
+}
+
+std::string const input_dump = "Input #0, x11grab, from ':0+0,0':\n  Duration: N/A, start: ";
+
+INSTANTIATE_TEST_SUITE_P(Logs, FirstFrame,
+    testing::Values(FirstFrameCase { "microseconds", input_dump + "1797388998.394323, bitrate: 1990656 kb/s\n", 1797388998394323 },
+        FirstFrameCase { "fewer digits", input_dump + "1797388998.5, bitrate: 1 kb/s\n", 1797388998500000 },
+        FirstFrameCase { "line still being written", input_dump + "1797388998.39", std::nullopt },
+        FirstFrameCase { "no input yet", "[x11grab @ 0x1] something\n", std::nullopt },
+        FirstFrameCase { "start of another section only", "  Duration: N/A, start: 5.0, bitrate\nInput #0\n", std::nullopt }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
+TEST(CaptureLog, SaysTheChildRunsOnceItOffersToQuit)
+{
+    EXPECT_FALSE(capture_log_says_running("Input #0, x11grab\nStream mapping:\n"));
+    EXPECT_TRUE(capture_log_says_running("Output #0, mp4\nPress [q] to stop, [?] for help\n"));
+}
+
 // Real capture needs the X server of scripts/with-services.
 class ScreenCapture : public testing::Test {
 protected:
@@ -146,7 +179,7 @@ protected:
         EXPECT_TRUE(segment.is_ok()) << segment.error().text();
         if (segment.is_error())
             return {};
-        std::this_thread::sleep_for(500ms); // about two seconds since the start
+        std::this_thread::sleep_for(2s); // the start answers once the child encodes
         std::optional<CaptureProcess> slot = std::move(segment.value().process);
         stop_ffmpeg(slot);
         EXPECT_FALSE(slot.has_value());
@@ -166,8 +199,9 @@ protected:
         EXPECT_LT(test::duration_of(probe), 2.6);
     }
 
-    // Long enough for a child that fails at once to have ended, even on a busy machine.
-    static constexpr std::chrono::milliseconds patient_checks { 1500 };
+    // The longest wait for a child to say it runs or to end: a start answers as soon as it
+    // knows, so a busy machine can be given all the time it needs.
+    static constexpr std::chrono::milliseconds patient_checks { 20000 };
 
     test::TempDir folder;
     platform::Platform const& system = platform::system_platform();
