@@ -1,5 +1,6 @@
 #include "ffmpeg/assemble.h"
 
+#include "ffmpeg/container_duration.h"
 #include "ffmpeg/join.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/quiet_run.h"
@@ -36,7 +37,7 @@ Result<bool> mix(std::filesystem::path const& video, std::vector<std::filesystem
     std::filesystem::path const& recording)
 {
     auto command = VIMLO_TRY(ffmpeg_command());
-    command.args(mix_arguments(video, wavs, recording));
+    command.args(mix_arguments(video, wavs, recording, probe_container_duration(video)));
     auto const status = VIMLO_TRY(run_quietly(std::move(command)));
     return status.success() && is_usable_output(recording);
 }
@@ -120,7 +121,7 @@ void make_webcam_side_file(std::vector<std::filesystem::path> const& webcam_segm
 } // namespace
 
 std::vector<std::string> mix_arguments(std::filesystem::path const& video, std::vector<std::filesystem::path> const& wavs,
-    std::filesystem::path const& recording)
+    std::filesystem::path const& recording, std::optional<double> video_seconds)
 {
     std::vector<std::string> args { "-y", "-hide_banner", "-loglevel", "error", "-i", video.string() };
     for (auto const& wav : wavs) {
@@ -138,8 +139,15 @@ std::vector<std::string> mix_arguments(std::filesystem::path const& video, std::
     } else {
         args.insert(args.end(), { "-map", "0:v", "-map", "1:a" });
     }
-    args.insert(args.end(),
-        { "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-shortest", recording.string() });
+    args.insert(args.end(), { "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart" });
+    // The recording is as long as its picture. "-shortest" cuts at the last video packet's
+    // decoding time, which with a rate left as grabbed can lie frames before the picture's
+    // end, so the picture's own length is given when it is known.
+    if (video_seconds)
+        args.insert(args.end(), { "-t", fmt::format("{:.6f}", *video_seconds) });
+    else
+        args.push_back("-shortest");
+    args.push_back(recording.string());
     return args;
 }
 

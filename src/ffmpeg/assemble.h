@@ -7,6 +7,7 @@
 #include "lib/result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ namespace vimlo {
     std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
     std::filesystem::path const& work_dir, std::filesystem::path const& recording);
 
-// The arguments of the run that mixes the WAV tracks (one or more) into the video.
+// The arguments of the run that mixes the WAV tracks (one or more) into the video, the
+// recording cut at the video's length in seconds when known, else at the shorter stream.
 std::vector<std::string> mix_arguments(std::filesystem::path const& video, std::vector<std::filesystem::path> const& wavs,
-    std::filesystem::path const& recording);
+    std::filesystem::path const& recording, std::optional<double> video_seconds = std::nullopt);
 
 } // namespace vimlo

@@ -16,6 +16,7 @@ namespace vimlo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::system_clock;
 
 constexpr auto tick = std::chrono::milliseconds(8);
 // A PulseAudio monitor delivers continuously but late: tens of milliseconds normally, several
@@ -101,8 +102,58 @@ private:
     std::vector<std::byte> m_zeros;
 };
 
+// Dates the start of each stretch in the file: every packet written early in a stretch says
+// when its first frame was captured, which with its place in the file gives the capture time
+// of the stretch's first frame. The median of the first few packets rides over the jitter of
+// the server's timing.
+class StretchDating {
+public:
+    StretchDating(std::vector<SoundStretchStart>& stretches, std::uint32_t sample_rate_hz)
+        : m_stretches(stretches)
+        , m_sample_rate_hz(sample_rate_hz)
+    {
+    }
+
+    void begin(std::uint64_t frame)
+    {
+        settle();
+        m_stretches.push_back(SoundStretchStart { .frame = frame });
+        m_estimates.clear();
+    }
+
+    // A packet about to be written at `frame` of the file, its first frame `age` old.
+    void packet_at(std::uint64_t frame, std::optional<std::chrono::microseconds> age)
+    {
+        if (m_stretches.empty() || m_estimates.size() >= packets_to_date)
+            return;
+        auto const captured = WallClock::now() - age.value_or(std::chrono::microseconds(0));
+        auto const into_stretch = std::chrono::duration_cast<WallClock::duration>(
+            std::chrono::duration<double>(double(frame - m_stretches.back().frame) / m_sample_rate_hz));
+        m_estimates.push_back(captured - into_stretch);
+        if (m_estimates.size() == packets_to_date)
+            settle();
+    }
+
+    // Writes the median of what the stretch's packets said.
+    void settle()
+    {
+        if (m_stretches.empty() || m_estimates.empty())
+            return;
+        auto middle = m_estimates.begin() + std::ptrdiff_t(m_estimates.size() / 2);
+        std::nth_element(m_estimates.begin(), middle, m_estimates.end());
+        m_stretches.back().captured_at = *middle;
+    }
+
+private:
+    static constexpr std::size_t packets_to_date = 25; // about a quarter of a second
+
+    std::vector<SoundStretchStart>& m_stretches;
+    std::uint32_t m_sample_rate_hz;
+    std::vector<WallClock::time_point> m_estimates;
+};
+
 // Takes every packet that waits; writes them unless paused. False when a packet call failed.
-bool drain_packets(platform::AudioStream& stream, WavWriter& writer, bool paused)
+bool drain_packets(platform::AudioStream& stream, WavWriter& writer, StretchDating& dating, bool paused)
 {
     for (;;) {
         auto packet = stream.next_packet();
@@ -110,8 +161,10 @@ bool drain_packets(platform::AudioStream& stream, WavWriter& writer, bool paused
             return false;
         if (!packet.value())
             return true;
-        if (!paused && packet.value()->frames > 0)
+        if (!paused && packet.value()->frames > 0) {
+            dating.packet_at(writer.frames_written(), stream.next_packet_age());
             writer.write_frames(packet.value()->data, packet.value()->frames);
+        }
         if (stream.release_packet().is_error())
             return false;
     }
@@ -150,6 +203,8 @@ void capture_audio_to_wav(AudioCaptureShared& shared, platform::Audio& audio, pl
         shared.bytes_written.store(writer.bytes_written(), std::memory_order_relaxed);
     };
 
+    StretchDating dating(shared.stretches, format.sample_rate_hz);
+    dating.begin(0);
     Clock::duration active_time {};
     auto last_tick = Clock::now();
     bool was_paused = false;
@@ -162,8 +217,10 @@ void capture_audio_to_wav(AudioCaptureShared& shared, platform::Audio& audio, pl
         bool paused = shared.paused.load(std::memory_order_relaxed);
         if (!paused)
             active_time += std::max(now - last_tick, Clock::duration::zero());
+        if (was_paused && !paused)
+            dating.begin(writer.frames_written());
 
-        if (!source_lost && !drain_packets(*stream, writer, paused && was_paused))
+        if (!source_lost && !drain_packets(*stream, writer, dating, paused && was_paused))
             source_lost = true;
 
         if (!paused)
@@ -176,8 +233,9 @@ void capture_audio_to_wav(AudioCaptureShared& shared, platform::Audio& audio, pl
         std::this_thread::sleep_for(tick);
     }
     // What the source still holds of the last stretch (none when nothing was active).
-    if (!source_lost && !drain_packets(*stream, writer, was_paused || active_time == Clock::duration::zero()))
+    if (!source_lost && !drain_packets(*stream, writer, dating, was_paused || active_time == Clock::duration::zero()))
         source_lost = true;
+    dating.settle();
     shared.bytes_written.store(writer.bytes_written(), std::memory_order_relaxed);
     // The whole of the last stretch, however long its silence.
     while (frames_at(std::chrono::duration<double>(active_time).count(), format.sample_rate_hz) > writer.frames_written()) {
@@ -243,15 +301,23 @@ std::optional<AudioCapture> start_audio_capture(platform::AudioDirection directi
     return start_audio_capture(platform::system_platform().audio, direction, std::move(wav_path));
 }
 
-std::optional<std::filesystem::path> stop_audio_capture(AudioCapture capture)
+std::optional<CapturedSound> finish_audio_capture(AudioCapture capture)
 {
     capture.end_worker();
     auto const& shared = *capture.m_shared;
     if (shared.bytes_written.load(std::memory_order_relaxed) > 0)
-        return shared.wav_path;
+        return CapturedSound { shared.wav_path, shared.stretches };
     std::error_code ignored;
     std::filesystem::remove(shared.wav_path, ignored);
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> stop_audio_capture(AudioCapture capture)
+{
+    auto sound = finish_audio_capture(std::move(capture));
+    if (!sound)
+        return std::nullopt;
+    return std::move(sound->wav);
 }
 
 void drop_audio_capture(AudioCapture)

@@ -5,6 +5,7 @@
 // nothing, nothing while the recording is paused.
 
 #include "platform/audio.h"
+#include "recorder/sound_stretch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +22,8 @@ struct AudioCaptureShared {
     std::atomic<std::uint64_t> bytes_written { 0 };  // written by the worker; 0 after a failure
     std::atomic<bool> running { true };              // cleared by the handle; the worker ends then
     std::atomic<bool> paused { false };              // set and cleared by the handle
+    // Written by the worker alone; read only after it has been joined.
+    std::vector<SoundStretchStart> stretches;
 };
 
 // The handle of one capture. Discarding it without stop_audio_capture ends the worker and
@@ -37,7 +40,7 @@ public:
 
 private:
     friend std::optional<AudioCapture> start_audio_capture(platform::Audio&, platform::AudioDirection, std::filesystem::path);
-    friend std::optional<std::filesystem::path> stop_audio_capture(AudioCapture);
+    friend std::optional<CapturedSound> finish_audio_capture(AudioCapture);
 
     AudioCapture(std::shared_ptr<AudioCaptureShared>, std::thread);
     void end_worker();
@@ -52,8 +55,10 @@ private:
 std::optional<AudioCapture> start_audio_capture(platform::Audio&, platform::AudioDirection, std::filesystem::path wav_path);
 std::optional<AudioCapture> start_audio_capture(platform::AudioDirection, std::filesystem::path wav_path);
 
-// Ends the capture; the WAV path when it holds sound, else none (the file is deleted: it
-// was never written, or the capture failed).
+// Ends the capture; the WAV and where each stretch begins in it when it holds sound, else
+// none (the file is deleted: it was never written, or the capture failed).
+std::optional<CapturedSound> finish_audio_capture(AudioCapture);
+// The same, giving only the WAV's path.
 std::optional<std::filesystem::path> stop_audio_capture(AudioCapture);
 
 // Discards a capture without a stop: the worker ends, the file stays where it is (the

@@ -3,10 +3,12 @@
 #include "enumerate/monitors.h"
 #include "enumerate/windows.h"
 #include "ffmpeg/assemble.h"
+#include "ffmpeg/encoder.h"
 #include "lib/stamped_path.h"
 #include "recorder/cursor_data_writer.h"
 #include "recorder/screen_capture.h"
 #include "recorder/session_folder.h"
+#include "recorder/sound_alignment.h"
 #include "recorder/webcam_capture.h"
 
 #include <fmt/format.h>
@@ -82,6 +84,9 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
     std::lock_guard lock(m_mutex);
     if (m_session.screen_capture)
         return AppError::already_recording();
+    // The encoder's choice can take seconds the first time: made before any capture starts,
+    // it cannot put the sound ahead of the picture.
+    (void)h264_encoder();
 
     auto folder = VIMLO_TRY(create_session_folder(output_dir, local_time_stamp()));
     auto const session_dir = folder.path;
@@ -107,6 +112,9 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
 
     m_session.screen_capture = std::move(screen.value().process);
     m_session.screen_segments = { screen.value().path };
+    m_session.first_frames.clear();
+    if (screen.value().first_frame_at)
+        m_session.first_frames[screen.value().path] = *screen.value().first_frame_at;
     m_session.webcam_segments.clear();
     m_session.webcam_capture.reset();
     if (webcam) {
@@ -133,6 +141,14 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
     return {};
 }
 
+void Recorder::set_audio_paused(bool paused)
+{
+    if (m_session.system_audio)
+        m_session.system_audio->set_paused(paused);
+    if (m_session.mic_audio)
+        m_session.mic_audio->set_paused(paused);
+}
+
 Result<void> Recorder::pause()
 {
     std::lock_guard lock(m_mutex);
@@ -142,10 +158,7 @@ Result<void> Recorder::pause()
     stop_ffmpeg(m_session.screen_capture);
     stop_ffmpeg(m_session.webcam_capture);
     // The clocks stop after the children have quit: their quitting counts as recorded time.
-    if (m_session.system_audio)
-        m_session.system_audio->set_paused(true);
-    if (m_session.mic_audio)
-        m_session.mic_audio->set_paused(true);
+    set_audio_paused(true);
     if (m_session.input_poller)
         m_session.input_poller->pause();
     if (m_session.segment_started) {
@@ -165,9 +178,19 @@ Result<void> Recorder::resume()
 
     auto const& settings = *m_session.settings;
     auto const index = static_cast<std::uint32_t>(m_session.screen_segments.size());
-    // A failed start leaves the session paused and unchanged.
-    auto screen = VIMLO_TRY(start_screen_segment(settings.capture, *m_session.session_dir, index));
+    // The sound runs from before the grabber starts, so that it covers the first frame; the
+    // stop cuts what comes before that frame.
+    set_audio_paused(false);
+    auto started = start_screen_segment(settings.capture, *m_session.session_dir, index);
+    if (started.is_error()) {
+        // A failed start leaves the session paused as it was.
+        set_audio_paused(true);
+        return started.release_error();
+    }
+    auto screen = started.release_value();
     m_session.screen_segments.push_back(screen.path);
+    if (screen.first_frame_at)
+        m_session.first_frames[screen.path] = *screen.first_frame_at;
     m_session.screen_capture = std::move(screen.process);
 
     if (settings.capture.webcam_enabled) {
@@ -176,10 +199,6 @@ Result<void> Recorder::resume()
             m_session.webcam_segments.push_back(webcam->path);
         }
     }
-    if (m_session.system_audio)
-        m_session.system_audio->set_paused(false);
-    if (m_session.mic_audio)
-        m_session.mic_audio->set_paused(false);
     if (m_session.input_poller)
         m_session.input_poller->resume();
     m_session.segment_started = Clock::now();
@@ -189,6 +208,7 @@ Result<void> Recorder::resume()
 Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir)
 {
     std::vector<std::filesystem::path> screen_segments;
+    std::vector<ScreenSegmentStart> segment_starts;
     std::vector<std::filesystem::path> webcam_segments;
     std::filesystem::path session_dir;
     platform::FileDescriptor session_lock; // given up as the stop ends, whatever it met
@@ -212,6 +232,12 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
 
         // From here on the session is idle, whatever the rest of the stop meets.
         screen_segments = std::exchange(m_session.screen_segments, {});
+        for (auto const& segment : screen_segments) {
+            auto const first_frame = m_session.first_frames.find(segment);
+            segment_starts.push_back({ segment,
+                first_frame == m_session.first_frames.end() ? std::nullopt : std::optional(first_frame->second) });
+        }
+        m_session.first_frames.clear();
         webcam_segments = std::exchange(m_session.webcam_segments, {});
         width = m_session.width;
         height = m_session.height;
@@ -229,14 +255,15 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
 
     std::this_thread::sleep_for(audio_settle_time);
 
-    std::vector<std::filesystem::path> wav_paths;
+    std::vector<CapturedSound> sounds;
     for (auto* capture : { &system_audio, &mic_audio }) {
         if (!*capture)
             continue;
-        if (auto path = stop_audio_capture(std::move(**capture)))
-            wav_paths.push_back(std::move(*path));
+        if (auto sound = finish_audio_capture(std::move(**capture)))
+            sounds.push_back(std::move(*sound));
         capture->reset();
     }
+    auto const wav_paths = sounds_in_step_with_picture(sounds, segment_starts);
 
     std::error_code error;
     std::filesystem::create_directories(output_dir, error);
@@ -279,6 +306,7 @@ void Recorder::cancel()
         session_dir = std::exchange(m_session.session_dir, std::nullopt);
         folder_lock = std::move(m_session.session_lock);
         m_session.screen_segments.clear();
+        m_session.first_frames.clear();
         m_session.webcam_segments.clear();
         m_session.settings.reset();
         m_session.segment_started.reset();

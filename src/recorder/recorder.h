@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -40,6 +41,8 @@ struct RecordingSession {
     std::optional<CaptureProcess> screen_capture; // present exactly while a stretch is recorded
     std::optional<CaptureProcess> webcam_capture;
     std::vector<std::filesystem::path> screen_segments; // in recording order
+    // When each screen segment's first frame was grabbed, as far as its child said.
+    std::map<std::filesystem::path, std::chrono::system_clock::time_point> first_frames;
     std::vector<std::filesystem::path> webcam_segments; // named by their screen segment's index
     std::optional<SessionSettings> settings;
     std::optional<std::filesystem::path> session_dir;
@@ -70,6 +73,8 @@ public:
     void cancel();
 
 private:
+    void set_audio_paused(bool); // under the lock
+
     std::mutex m_mutex;
     RecordingSession m_session;
 };

@@ -125,6 +125,7 @@ TEST_F(Assemble, SeveralWebcamSegmentsAreJoinedIntoTheSideFile)
 struct MixCase {
     char const* what;
     std::vector<fs::path> wavs;
+    std::optional<double> video_seconds;
     std::vector<std::string> args;
 };
 
@@ -132,15 +133,16 @@ class MixArguments : public testing::TestWithParam<MixCase> { };
 
 TEST_P(MixArguments, MapTheVideoAndTheMixedSound)
 {
-    EXPECT_EQ(mix_arguments("/w/joined.mp4", GetParam().wavs, "/o/rec.mp4"), GetParam().args);
+    EXPECT_EQ(mix_arguments("/w/joined.mp4", GetParam().wavs, "/o/rec.mp4", GetParam().video_seconds), GetParam().args);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wavs, MixArguments,
     testing::Values(
-        MixCase { "system sound only", { "/w/system.wav" },
+        MixCase { "system sound only", { "/w/system.wav" }, 12.3456789,
             { "-y", "-hide_banner", "-loglevel", "error", "-i", "/w/joined.mp4", "-i", "/w/system.wav", "-map", "0:v", "-map",
-                "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-shortest", "/o/rec.mp4" } },
-        MixCase { "both sources", { "/w/system.wav", "/w/mic.wav" },
+                "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-t", "12.345679",
+                "/o/rec.mp4" } },
+        MixCase { "both sources", { "/w/system.wav", "/w/mic.wav" }, std::nullopt,
             { "-y", "-hide_banner", "-loglevel", "error", "-i", "/w/joined.mp4", "-i", "/w/system.wav", "-i", "/w/mic.wav",
                 "-filter_complex",
                 "[1:a]aresample=48000[a0];[2:a]aresample=48000[a1];[a0][a1]amix=inputs=2:duration=longest:normalize=0[aout]",

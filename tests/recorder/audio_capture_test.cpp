@@ -226,6 +226,39 @@ TEST(AudioWithFaults, LateSoundIsWrittenWhereItBelongsWithoutHolesOfSilence)
         << "silence at " << double(first_silence - wav.begin() - 44) / 384000 << " s of " << active << " s";
 }
 
+// Each stretch says where it begins in the file and when the sound there was captured: the
+// moment its packets were taken, less the age the server gave them.
+TEST(AudioStretches, EachStartIsPlacedAndDatedByThePacketsAge)
+{
+    using WallClock = std::chrono::system_clock;
+    TempDir folder;
+    platform::FakeAudio audio;
+    audio.packet_age = 300ms;
+    auto const started = WallClock::now();
+    auto capture = start_audio_capture(audio, AudioDirection::Loopback, folder.path() / "system.wav");
+    ASSERT_TRUE(capture);
+    std::this_thread::sleep_for(600ms);
+    capture->set_paused(true);
+    std::this_thread::sleep_for(400ms);
+    auto const resumed = WallClock::now();
+    capture->set_paused(false);
+    std::this_thread::sleep_for(600ms);
+    auto const sound = finish_audio_capture(std::move(*capture));
+    ASSERT_TRUE(sound);
+
+    ASSERT_EQ(sound->stretches.size(), 2u);
+    EXPECT_EQ(sound->stretches[0].frame, 0u);
+    // The second begins where the first stretch's sound ends, filled at least to its active time.
+    EXPECT_GE(double(sound->stretches[1].frame) / 48000, 0.55);
+    auto const seconds_after = [](WallClock::time_point a, WallClock::time_point b) {
+        return std::chrono::duration<double>(a - b).count();
+    };
+    for (auto const& [stretch, begun] : { std::pair { sound->stretches[0], started }, std::pair { sound->stretches[1], resumed } }) {
+        ASSERT_TRUE(stretch.captured_at);
+        EXPECT_NEAR(seconds_after(*stretch.captured_at, begun), -0.3, 0.1);
+    }
+}
+
 TEST(AudioWithFaults, NoDeviceGivesNoCapture)
 {
     TempDir folder;

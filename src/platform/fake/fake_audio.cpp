@@ -29,6 +29,7 @@ public:
     }
 
     Result<void> release_packet() override { return {}; }
+    std::optional<std::chrono::microseconds> next_packet_age() override { return m_audio.packet_age; }
     void stop() override { }
 
 private:

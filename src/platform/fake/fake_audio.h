@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace vimlo::platform {
@@ -22,6 +23,9 @@ public:
     // When set, the stream plays in real time instead, but like a busy sound server hands its
     // sound out in bursts of this length, each one burst late.
     std::chrono::milliseconds late_bursts { 0 };
+
+    // How old the server says each packet is when it is taken; none: the server says nothing.
+    std::optional<std::chrono::microseconds> packet_age;
 
     // How many packets the streams have handed out so far.
     std::atomic<std::uint32_t> packets_delivered { 0 };

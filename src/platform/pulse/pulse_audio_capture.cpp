@@ -75,7 +75,9 @@ public:
         };
         // A stream that stays on its device ends when the device goes, like an unplugged
         // microphone, instead of silently recording another one.
-        auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        // The timing flags keep the server's latency figure fresh, which dates each packet.
+        auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING
+            | PA_STREAM_AUTO_TIMING_UPDATE);
         if (pa_stream_connect_record(m_stream, m_source.c_str(), &attributes, flags) < 0)
             return AppError::message("the sound server refused the recording stream");
         m_connected = true;
@@ -110,6 +112,16 @@ public:
         if (pa_stream_drop(m_stream) < 0)
             return AppError::message("the recording stream cannot be read");
         return {};
+    }
+
+    std::optional<std::chrono::microseconds> next_packet_age() override
+    {
+        pa_usec_t latency_us = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(m_stream, &latency_us, &negative) < 0)
+            return std::nullopt;
+        auto const age = std::chrono::microseconds(static_cast<std::int64_t>(latency_us));
+        return negative ? -age : age;
     }
 
     void stop() override

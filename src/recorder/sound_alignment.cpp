@@ -1,0 +1,230 @@
+#include "recorder/sound_alignment.h"
+
+#include "ffmpeg/container_duration.h"
+#include "ffmpeg/join.h"
+#include "recorder/wav_header.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+namespace vimlo {
+
+namespace {
+
+using WallClock = std::chrono::system_clock;
+
+double seconds_between(WallClock::time_point from, WallClock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+std::uint64_t stretch_end(std::vector<SoundStretchStart> const& stretches, std::size_t k, std::uint64_t total_frames)
+{
+    auto const end = k + 1 < stretches.size() ? stretches[k + 1].frame : total_frames;
+    return std::max(stretches[k].frame, std::min(end, total_frames));
+}
+
+// The sound stretch whose span of time overlaps the picture's most, or whose start is the
+// nearest when none overlaps.
+std::optional<std::size_t> stretch_by_time(std::vector<SoundStretchStart> const& stretches, std::uint64_t total_frames,
+    std::uint32_t sample_rate_hz, WallClock::time_point first_frame, double duration_s)
+{
+    std::optional<std::size_t> best;
+    double best_overlap = 0;
+    double best_distance = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        if (!stretches[k].captured_at)
+            continue;
+        double const begin = seconds_between(first_frame, *stretches[k].captured_at);
+        double const end = begin + double(stretch_end(stretches, k, total_frames) - stretches[k].frame) / sample_rate_hz;
+        double const overlap = std::min(end, duration_s) - std::max(begin, 0.0);
+        double const distance = std::abs(begin);
+        if (overlap > best_overlap || (best_overlap <= 0 && overlap <= 0 && distance < best_distance)) {
+            best = k;
+            best_overlap = std::max(overlap, 0.0);
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileClose>;
+
+std::uint16_t u16_at(std::uint8_t const* bytes) { return std::uint16_t(bytes[0] | bytes[1] << 8); }
+std::uint32_t u32_at(std::uint8_t const* bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
+}
+
+// The format and the number of whole frames of a WAV this program wrote (a plain 44-byte
+// header; the frames counted from the file's size, which holds even when the header's sizes
+// were never written back).
+struct SoundFile {
+    platform::AudioFormat format;
+    std::uint64_t frames { 0 };
+};
+
+std::optional<SoundFile> read_sound_file(std::FILE* file, std::filesystem::path const& path)
+{
+    std::uint8_t header[wav_header_size];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header)
+        return std::nullopt;
+    SoundFile sound;
+    sound.format.kind = u16_at(header + 20) == 3 ? platform::SampleKind::Float : platform::SampleKind::Pcm;
+    sound.format.channels = u16_at(header + 22);
+    sound.format.sample_rate_hz = u32_at(header + 24);
+    sound.format.block_align_bytes = u16_at(header + 32);
+    sound.format.bits_per_sample = u16_at(header + 34);
+    if (sound.format.sample_rate_hz == 0 || sound.format.block_align_bytes == 0)
+        return std::nullopt;
+    std::error_code error;
+    auto const size = std::filesystem::file_size(path, error);
+    if (error || size < wav_header_size)
+        return std::nullopt;
+    sound.frames = (size - wav_header_size) / sound.format.block_align_bytes;
+    return sound;
+}
+
+} // namespace
+
+std::vector<SoundCut> plan_sound_cuts(std::vector<SoundStretchStart> const& stretches, std::uint64_t total_frames,
+    std::uint32_t sample_rate_hz, std::vector<PictureStretch> const& pictures)
+{
+    std::vector<SoundCut> cuts;
+    double elapsed_s = 0;
+    std::uint64_t written = 0;
+    for (auto const& picture : pictures) {
+        // Each cut ends where the picture's running length does, so rounding never piles up.
+        elapsed_s += std::max(picture.duration_s, 0.0);
+        auto const end = static_cast<std::uint64_t>(std::llround(elapsed_s * sample_rate_hz));
+        SoundCut cut { .frames = end > written ? end - written : 0 };
+        written += cut.frames;
+
+        std::optional<std::size_t> k;
+        if (picture.first_frame_at)
+            k = stretch_by_time(stretches, total_frames, sample_rate_hz, *picture.first_frame_at, picture.duration_s);
+        if (!k && picture.index < stretches.size())
+            k = picture.index;
+        if (!k) {
+            cuts.push_back(cut); // nothing was heard: silence
+            continue;
+        }
+        auto const& stretch = stretches[*k];
+        cut.valid_begin = stretch.frame;
+        cut.valid_end = stretch_end(stretches, *k, total_frames);
+        cut.from = static_cast<std::int64_t>(stretch.frame);
+        if (picture.first_frame_at && stretch.captured_at)
+            cut.from += std::llround(seconds_between(*stretch.captured_at, *picture.first_frame_at) * sample_rate_hz);
+        cuts.push_back(cut);
+    }
+    return cuts;
+}
+
+Result<void> write_cut_sound(std::filesystem::path const& sound_path, std::vector<SoundCut> const& cuts,
+    std::filesystem::path const& output)
+{
+    File in(std::fopen(sound_path.c_str(), "rb"));
+    if (!in)
+        return AppError::io(errno);
+    auto const sound = read_sound_file(in.get(), sound_path);
+    if (!sound)
+        return AppError::message("the sound file cannot be read");
+    File out(std::fopen(output.c_str(), "wb"));
+    if (!out)
+        return AppError::io(errno);
+
+    auto const block = sound->format.block_align_bytes;
+    std::uint64_t total = 0;
+    for (auto const& cut : cuts)
+        total += cut.frames;
+    auto const header = wav_header(sound->format, total * block);
+    if (std::fwrite(header.data(), 1, header.size(), out.get()) != header.size())
+        return AppError::message("the sound file cannot be written");
+
+    constexpr std::uint64_t chunk_frames = 16384;
+    std::vector<std::uint8_t> buffer(chunk_frames * block);
+    auto write_silence = [&](std::uint64_t frames) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        while (frames > 0) {
+            auto const n = std::min(frames, chunk_frames);
+            if (std::fwrite(buffer.data(), block, n, out.get()) != n)
+                return false;
+            frames -= n;
+        }
+        return true;
+    };
+    auto copy = [&](std::uint64_t from, std::uint64_t frames) {
+        if (std::fseek(in.get(), long(wav_header_size + from * block), SEEK_SET) != 0)
+            return false;
+        while (frames > 0) {
+            auto const n = std::min(frames, chunk_frames);
+            if (std::fread(buffer.data(), block, n, in.get()) != n || std::fwrite(buffer.data(), block, n, out.get()) != n)
+                return false;
+            frames -= n;
+        }
+        return true;
+    };
+
+    for (auto const& cut : cuts) {
+        auto const valid_end = std::min(cut.valid_end, sound->frames);
+        std::int64_t const end = cut.from + std::int64_t(cut.frames);
+        std::int64_t const copy_begin = std::clamp<std::int64_t>(std::max<std::int64_t>(cut.from, std::int64_t(cut.valid_begin)), cut.from, end);
+        std::int64_t const copy_end = std::clamp<std::int64_t>(std::min<std::int64_t>(end, std::int64_t(valid_end)), copy_begin, end);
+        if (!write_silence(std::uint64_t(copy_begin - cut.from)) || !copy(std::uint64_t(copy_begin), std::uint64_t(copy_end - copy_begin))
+            || !write_silence(std::uint64_t(end - copy_end)))
+            return AppError::message("the sound file cannot be written");
+    }
+    if (std::fflush(out.get()) != 0)
+        return AppError::message("the sound file cannot be written");
+    return {};
+}
+
+std::vector<std::filesystem::path> sounds_in_step_with_picture(std::vector<CapturedSound> const& sounds,
+    std::vector<ScreenSegmentStart> const& segments)
+{
+    std::vector<std::filesystem::path> as_they_are;
+    for (auto const& sound : sounds)
+        as_they_are.push_back(sound.wav);
+
+    std::vector<PictureStretch> pictures;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (!is_usable_output(segments[i].segment))
+            continue; // the join leaves it out, and so its sound
+        auto const duration = probe_container_duration(segments[i].segment);
+        if (!duration)
+            return as_they_are;
+        pictures.push_back({ .index = i, .first_frame_at = segments[i].first_frame_at, .duration_s = *duration });
+    }
+    if (pictures.empty())
+        return as_they_are;
+
+    std::vector<std::filesystem::path> aligned;
+    for (auto const& sound : sounds) {
+        auto output = sound.wav;
+        output.replace_extension("aligned.wav");
+        File in(std::fopen(sound.wav.c_str(), "rb"));
+        auto const file = in ? read_sound_file(in.get(), sound.wav) : std::nullopt;
+        in.reset();
+        if (!file) {
+            aligned.push_back(sound.wav);
+            continue;
+        }
+        auto const cuts = plan_sound_cuts(sound.stretches, file->frames, file->format.sample_rate_hz, pictures);
+        if (write_cut_sound(sound.wav, cuts, output).is_error()) {
+            std::error_code ignored;
+            std::filesystem::remove(output, ignored);
+            aligned.push_back(sound.wav);
+            continue;
+        }
+        aligned.push_back(output);
+    }
+    return aligned;
+}
+
+} // namespace vimlo

@@ -1,0 +1,148 @@
+// Sound in step with the picture, and a file as long as the clock the page shows. A white
+// window covers the screen at the instant a beep starts to play on the null sink; the
+// recording made through vimlo-invoke (the real dispatcher, ffmpeg and PulseAudio capture)
+// must put the beep where the flash is. The page's clock runs from each start's or resume's
+// answer to the next pause or stop, so the file must last as long as those stretches.
+
+#include "support/flash_and_beep.h"
+#include "support/invoke_session.h"
+#include "support/media.h"
+#include "support/recording_files.h"
+#include "support/sync_offset.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A loaded machine moves the grabber's frames and the sound server's packets by tens of
+// milliseconds; a recording that puts the sound a tenth of a second off is plainly wrong.
+constexpr double offset_tolerance_ms = 100;
+// The page's clock runs from an answer to a click; the file may differ by this much a stretch.
+constexpr double clock_tolerance_per_stretch_s = 0.2;
+
+struct SyncCase {
+    char const* name;
+    unsigned fps;
+    // One recording after another in the same process: the pause/resume pairs of each.
+    std::vector<int> pauses_per_recording;
+};
+
+class SoundSync : public testing::TestWithParam<SyncCase> {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !std::getenv("PULSE_SERVER"))
+            GTEST_SKIP() << "needs X and PulseAudio (scripts/with-services)";
+        ASSERT_TRUE(m_flash.ready());
+    }
+
+    nlohmann::json ok(std::string const& command, nlohmann::json const& args = nlohmann::json::object())
+    {
+        auto answer = m_invoke.call(command, args);
+        EXPECT_TRUE(answer.contains("ok")) << command << " answered " << answer.dump();
+        return answer.value("ok", nlohmann::json());
+    }
+
+    // A region keeps the encoder's share of a busy machine small, so that the grabber keeps
+    // up; the flash covers the whole screen, and the sound's timing is the same for any area.
+    nlohmann::json settings() const
+    {
+        return {
+            { "mode", "region" },
+            { "region", { { "x", 320 }, { "y", 180 }, { "width", 640 }, { "height", 360 } } },
+            { "systemAudio", true },
+            { "micEnabled", false },
+            { "webcamEnabled", false },
+            { "fps", GetParam().fps },
+            { "countdown", 0 },
+            { "showClicks", false },
+            { "showKeys", false },
+            { "autoZoom", false },
+            { "smoothCursor", false },
+            { "background", { { "kind", "none" }, { "value", "" } } },
+            { "padding", 0 },
+            { "cornerRadius", 0 },
+            { "shadow", false },
+        };
+    }
+
+    struct Recorded {
+        fs::path path;
+        double clock_s { 0 }; // what a clock started by the answers and stopped by the requests shows
+        int stretches { 0 };
+    };
+
+    // Records with that many pause/resume pairs; the flash and the beep in the last stretch.
+    Recorded record(int pauses)
+    {
+        Recorded recorded;
+        auto const stretch = [&](Clock::time_point begun, Clock::time_point ended) {
+            recorded.clock_s += std::chrono::duration<double>(ended - begun).count();
+            ++recorded.stretches;
+        };
+        ok("start_recording", { { "settings", settings() } });
+        auto begun = Clock::now();
+        for (int i = 0; i < pauses; ++i) {
+            std::this_thread::sleep_for(400ms);
+            stretch(begun, Clock::now());
+            ok("pause_recording");
+            std::this_thread::sleep_for(300ms);
+            ok("resume_recording");
+            begun = Clock::now();
+        }
+        std::this_thread::sleep_for(800ms);
+        m_flash.fire();
+        std::this_thread::sleep_for(700ms);
+        stretch(begun, Clock::now());
+        auto const info = ok("stop_recording");
+        m_flash.hide();
+        recorded.path = info.value("path", "");
+        return recorded;
+    }
+
+    test::TempDir m_home;
+    test::FlashAndBeep m_flash;
+    test::InvokeSession m_invoke { m_home.path() };
+};
+
+TEST_P(SoundSync, PutsTheBeepAtTheFlashAndLastsAsLongAsTheClock)
+{
+    int recording = 0;
+    for (int pauses : GetParam().pauses_per_recording) {
+        ++recording;
+        SCOPED_TRACE(testing::Message() << "recording " << recording << " of the process, " << pauses << " pauses");
+        auto const recorded = record(pauses);
+        ASSERT_TRUE(fs::exists(recorded.path));
+
+        auto const times = test::find_flash_and_beep(recorded.path);
+        ASSERT_TRUE(times) << "no flash or no beep in " << recorded.path;
+        EXPECT_LE(std::abs(times->offset_ms()), offset_tolerance_ms)
+            << "the beep is " << times->offset_ms() << " ms after the flash";
+
+        auto const probe = test::probe_media(recorded.path);
+        double const video_s = std::stod(test::stream_of(probe, "video").value("duration", "0"));
+        double const audio_s = std::stod(test::stream_of(probe, "audio").value("duration", "0"));
+        EXPECT_NEAR(video_s, recorded.clock_s, clock_tolerance_per_stretch_s * recorded.stretches)
+            << "the clock showed " << recorded.clock_s << " s";
+        // Every stretch keeps its sound: none is lost to the joins.
+        EXPECT_NEAR(audio_s, video_s, 0.1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, SoundSync,
+    testing::Values(SyncCase { "first_second_and_paused_at_30_fps", 30, { 0, 0, 5 } },
+        SyncCase { "first_at_60_fps", 60, { 0 } }),
+    [](auto const& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vimlo
