@@ -11,20 +11,41 @@ from vimlo_e2e import Journey, Tone, drag, ffprobe, main_window, screen_point, w
 CONTROL_BAR = {"X": 1920 - 328, "Y": 1080 - 88, "WIDTH": 300, "HEIGHT": 60}
 
 
+def hud_seconds(program):
+    """The whole seconds the control bar's clock shows."""
+    text = program.js("const t = document.querySelector('.hud-time'); return t ? t.textContent : null") or ""
+    parts = [int(p) for p in text.split(":") if p.isdigit()]
+    return None if len(parts) < 2 else parts[-2] * 60 + parts[-1]
+
+
+def clock_reaches(program, seconds, timeout=20):
+    """Polls closely until the control bar's clock shows `seconds`; answers the moment it was seen."""
+    deadline = time.monotonic() + timeout
+    while (hud_seconds(program) or 0) < seconds:
+        if time.monotonic() > deadline:
+            program.screenshot("timeout")
+            raise AssertionError(f"the clock never showed {seconds} s")
+        time.sleep(0.02)
+    return time.monotonic()
+
+
 def record_with_hud(program, active_seconds=(2.0, 2.0)):
     """Once the record button was pressed, records through the control bar: stretches of active
-    time with a pause between them, then stop. Answers the active time as the user saw it: from
-    the bar's showing to the pause, and from each resume to the next pause or the stop."""
+    time with a pause between them, then stop. Answers the active time the bar's clock counted,
+    read off the clock itself: each stretch runs from the moment the clock went on (one second
+    before it showed the next whole second) to the pause or stop click."""
     program.wait(lambda: program.js("return !!document.querySelector('.hud-stop')"), 15, "the control bar never showed")
-    stretch_start = time.monotonic()
     program.wait(lambda: main_window() == CONTROL_BAR, 10, lambda: f"the control bar is not at the bottom-right: {main_window()}")
     program.screenshot("control-bar")
     active = 0.0
     for index, seconds in enumerate(active_seconds):
         if index > 0:
             program.click("button[aria-label='재개']")
-            stretch_start = time.monotonic()
-        time.sleep(seconds)
+        # The next whole second shows once the clock has run for what the last stretch left
+        # to it; the bar refreshes every 0.1 s.
+        whole = int(active) + 1
+        stretch_start = clock_reaches(program, whole) - (whole - active)
+        time.sleep(max(0.0, stretch_start + seconds - time.monotonic()))
         if index + 1 < len(active_seconds):
             program.click("button[aria-label='일시정지']")
             active += time.monotonic() - stretch_start
@@ -111,13 +132,10 @@ class RecordFullscreen(Journey):
         self.assertEqual(kinds, ["audio", "video"])
         video = next(s for s in info["streams"] if s["codec_type"] == "video")
         self.assertEqual((video["codec_name"], video["width"], video["height"]), ("h264", 1920, 1080))
-        # The countdown and the pause are not in the file. Each stretch's capture starts a
-        # moment after the bar shows it running (the window's settle time and the grabber's
-        # start: about 1 s, up to 1.6 s on a loaded machine), so the file may be up to 1.8 s per
-        # stretch shorter than what the user saw, and never longer.
+        # The countdown and the pause are not in the file, and the file holds what the clock
+        # counted: 0.2 s a stretch, and the bar's 0.1 s refresh seen through the driver.
         length = float(info["format"]["duration"])
-        self.assertLess(length, active + 0.5)
-        self.assertGreater(length, active - 2 * 1.8)
+        self.assertAlmostEqual(length, active, delta=2 * 0.2 + 0.2)
         self.assertTrue(Path(f"{recordings[0]}.cursor.json").exists())
 
 

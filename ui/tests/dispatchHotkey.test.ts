@@ -5,11 +5,13 @@ import { appStore, type RecorderState } from '../src/store/appStore';
 import { hotkeyCapture } from '../src/store/hotkeyCapture';
 import { installFakeBridge } from './fakeBridge';
 
-vi.mock('../src/flows', () => ({
+// The pause is the HUD's own flow, run for real; the others are only counted.
+vi.mock('../src/flows', async (importOriginal) => ({
   startFlow: vi.fn(async () => {}),
   stopFlow: vi.fn(async () => {}),
   startRunning: vi.fn(() => false),
   playShutter: vi.fn(),
+  togglePause: (await importOriginal<typeof import('../src/flows')>()).togglePause,
 }));
 
 const shot = { img: '/tmp/vimlo-region.bmp', ox: 0, oy: 0, width: 1920, height: 1080 };

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LangCode } from '../src/i18n/texts';
 import { appStore, type RecorderState } from '../src/store/appStore';
 import { installFakeBackEnd, recordedMedia, stillPath, type FakeBackEnd } from './fakeBackEnd';
+import { elapsedMs } from '../src/recording/activeClock';
 import {
   beginRecording,
   cancelFlow,
@@ -167,6 +168,47 @@ describe('beginRecording', () => {
       expect(store().recorderState).toBe('error');
     },
   );
+});
+
+describe('the control bar clock', () => {
+  const shown = () => elapsedMs(store().recordingClock, performance.now());
+
+  it.each([
+    ['after the record button', beginRecording],
+    ['after a region pick', startAfterRegion],
+  ])('%s runs from the start answer to the stop request', async (_, start) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'performance'] });
+    store().patch({ mode: 'region', region: region(640, 480), regionBorder: false });
+    const startAnswers = bridge.hold('start_recording');
+    const flow = start();
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(shown()).toBe(0);
+    startAnswers();
+    await flow;
+    await vi.advanceTimersByTimeAsync(4000);
+    const stopAnswers = bridge.hold('stop_recording');
+    const stop = stopFlow();
+    await vi.advanceTimersByTimeAsync(3000); // assembling the file takes its time
+    expect(shown()).toBe(4000);
+    stopAnswers();
+    await stop;
+    expect(store().recorderState).toBe('done');
+  });
+
+  it('starts from zero for each recording', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'performance'] });
+    const first = beginRecording();
+    await vi.advanceTimersByTimeAsync(450);
+    await first;
+    await vi.advanceTimersByTimeAsync(5000);
+    await stopFlow();
+    const second = beginRecording();
+    expect(shown()).toBe(0);
+    await vi.advanceTimersByTimeAsync(450);
+    await second;
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(shown()).toBe(1000);
+  });
 });
 
 describe('startAfterRegion', () => {

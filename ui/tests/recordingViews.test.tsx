@@ -6,6 +6,8 @@ import { installFakeBackEnd, stillPath, type FakeBackEnd } from './fakeBackEnd';
 import { AppRoot } from '../src/app/AppRoot';
 import { CountdownOverlay } from '../src/recording/CountdownOverlay';
 import { RecordingHud } from '../src/recording/RecordingHud';
+import { clockAtZero, clockRunning } from '../src/recording/activeClock';
+import { beginRecording } from '../src/flows/recordingFlows';
 import { RegionFrameView } from '../src/recording/RegionFrameView';
 import { RegionSelectOverlay } from '../src/recording/RegionSelectOverlay';
 
@@ -97,6 +99,7 @@ describe('the root during a countdown', () => {
 describe('RecordingHud', () => {
   it('keeps its time still while paused and goes on from the same value', async () => {
     bridge.setRecording(true);
+    store().setRecordingClock(clockRunning(clockAtZero, performance.now())); // as a start's answer does
     store().setRecorderState('recording');
     render(<RecordingHud />);
     expect(screen.getByText('00:00')).toBeTruthy();
@@ -117,6 +120,56 @@ describe('RecordingHud', () => {
     expect(screen.getByText('00:03')).toBeTruthy();
     await advance(61_000);
     expect(screen.getByText('01:04')).toBeTruthy();
+  });
+
+  it('counts from the answer that the capture runs, not from the click', async () => {
+    const release = bridge.hold('start_recording');
+    const flow = beginRecording();
+    render(<RecordingHud />);
+    await advance(450 + 3000); // the control bar's settle, then a slow start
+    expect(bridge.names()).toEqual(['enter_recording_mode', 'start_recording']);
+    expect(screen.getByText('00:00')).toBeTruthy();
+    release();
+    await act(() => flow);
+    await advance(2500);
+    expect(screen.getByText('00:02')).toBeTruthy();
+  });
+
+  it('stands still from the pause request and runs again from the resume answer', async () => {
+    bridge.setRecording(true);
+    store().setRecordingClock(clockRunning(clockAtZero, performance.now()));
+    store().setRecorderState('recording');
+    render(<RecordingHud />);
+    await advance(2500);
+    const pauseAnswers = bridge.hold('pause_recording');
+    fireEvent.click(screen.getByTitle(ko['hud.pause']));
+    await advance(3000); // the capture takes its time to quit
+    expect(screen.getByText('00:02')).toBeTruthy();
+    pauseAnswers();
+    await advance(0);
+    expect(store().recorderState).toBe('paused');
+
+    const resumeAnswers = bridge.hold('resume_recording');
+    fireEvent.click(screen.getByTitle(ko['hud.resume']));
+    await advance(3000); // the capture takes its time to start
+    expect(screen.getByText('00:02')).toBeTruthy();
+    resumeAnswers();
+    await advance(1000);
+    expect(store().recorderState).toBe('recording');
+    expect(screen.getByText('00:03')).toBeTruthy();
+  });
+
+  it('gives a pause that fails its time back', async () => {
+    bridge.setRecording(true);
+    store().setRecordingClock(clockRunning(clockAtZero, performance.now()));
+    store().setRecorderState('recording');
+    render(<RecordingHud />);
+    await advance(2500);
+    bridge.fail('pause_recording', 'failed');
+    fireEvent.click(screen.getByTitle(ko['hud.pause']));
+    await advance(1000);
+    expect(store().recorderState).toBe('recording');
+    expect(screen.getByText('00:03')).toBeTruthy();
   });
 
   it('discards through the flow', async () => {

@@ -5,6 +5,7 @@ import { appStore } from '../store/appStore';
 import type { TextKey } from '../i18n/texts';
 import { translateNow } from '../i18n/translate';
 import { errorText } from '../lib/errorText';
+import { clockAtZero, clockRunning, clockStopped } from '../recording/activeClock';
 import { regionValid } from './regionGeometry';
 import { sleep } from './sleep';
 
@@ -88,15 +89,30 @@ async function startSteps(): Promise<void> {
   await beginRecordingSteps();
 }
 
+/** The capture runs from now: the back end has answered once its first frame was in. */
+function captureRuns(): void {
+  const store = appStore.getState();
+  store.setRecordingClock(clockRunning(store.recordingClock, performance.now()));
+}
+
+/** The capture's last frame is grabbed about now: a pause or a stop has been asked for. */
+function captureEnds(): void {
+  const store = appStore.getState();
+  store.setRecordingClock(clockStopped(store.recordingClock, performance.now()));
+}
+
 export const beginRecording = (): Promise<void> => oneStartAtATime(beginRecordingSteps);
 
 async function beginRecordingSteps(): Promise<void> {
   const store = appStore.getState();
+  // The control bar shows at once, its clock at zero until the capture runs.
+  store.setRecordingClock(clockAtZero);
   store.setRecorderState('recording');
   try {
     await api.enterRecordingMode();
     await sleep(CONTROL_BAR_SETTLE_MS);
     await api.startRecording(appStore.getState().settings);
+    captureRuns();
   } catch (error) {
     await ignoringFailure(api.exitRecordingMode());
     showFailure('flow.startFail', error);
@@ -112,7 +128,9 @@ async function startAfterRegionSteps(): Promise<void> {
     await api.enterRecordingMode();
     await sleep(REGION_SETTLE_MS);
     const { settings } = appStore.getState();
+    store.setRecordingClock(clockAtZero);
     await api.startRecording(settings);
+    captureRuns();
     if (settings.regionBorder && settings.region) await api.showRegionFrame(settings.region);
     store.setRegionShot(null);
     store.setRecorderState('recording');
@@ -132,6 +150,7 @@ export async function stopFlow(): Promise<void> {
   if (flowBusy || (recorderState !== 'recording' && recorderState !== 'paused')) return;
   flowBusy = true;
   try {
+    captureEnds();
     store.setRecorderState('processing');
     await ignoringFailure(api.hideRegionFrame());
     let info;
@@ -173,18 +192,30 @@ export async function cancelFlow(): Promise<void> {
   }
 }
 
-/** The HUD's pause button and the "toggle-pause" hotkey: the state follows the command's answer. */
+/**
+ * The HUD's pause button and the "toggle-pause" hotkey: the state follows the command's answer.
+ * The clock stands still from the pause's request (a pause that fails gives its time back) and
+ * runs again from the resume's answer.
+ */
 export async function togglePause(): Promise<void> {
-  const { recorderState } = appStore.getState();
-  try {
-    if (recorderState === 'recording') {
+  const { recorderState, recordingClock } = appStore.getState();
+  if (recorderState === 'recording') {
+    captureEnds();
+    try {
       await api.pauseRecording();
-      appStore.getState().setRecorderState('paused');
-    } else if (recorderState === 'paused') {
-      await api.resumeRecording();
-      appStore.getState().setRecorderState('recording');
+    } catch {
+      // The wrapper has logged it; the recording goes on as if never paused.
+      appStore.getState().setRecordingClock(recordingClock);
+      return;
     }
-  } catch {
-    // The wrapper has logged it; nothing changes.
+    appStore.getState().setRecorderState('paused');
+  } else if (recorderState === 'paused') {
+    try {
+      await api.resumeRecording();
+    } catch {
+      return; // the wrapper has logged it; nothing changes
+    }
+    captureRuns();
+    appStore.getState().setRecorderState('recording');
   }
 }

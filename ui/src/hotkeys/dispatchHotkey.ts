@@ -1,5 +1,5 @@
 import { api } from '../api';
-import { playShutter, startFlow, startRunning, stopFlow } from '../flows';
+import { playShutter, startFlow, startRunning, stopFlow, togglePause } from '../flows';
 import { translateNow } from '../i18n/translate';
 import { appStore } from '../store/appStore';
 import { hotkeyCapture } from '../store/hotkeyCapture';
@@ -17,13 +17,8 @@ export async function dispatchHotkey(action: unknown): Promise<void> {
         else if (recorder === 'idle' || recorder === 'done' || recorder === 'error') await startFlow();
         return;
       case 'toggle-pause':
-        if (recorder === 'recording') {
-          await api.pauseRecording();
-          state.setRecorderState('paused');
-        } else if (recorder === 'paused') {
-          await api.resumeRecording();
-          state.setRecorderState('recording');
-        }
+        // The same as the HUD's button, clock included.
+        await togglePause();
         return;
       case 'screenshot': {
         playShutter();

@@ -1,41 +1,34 @@
 // The control bar: the whole main window (300 by 60) while a recording runs.
 import { Pause, Play, Square, Trash2 } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { cancelFlow, stopFlow, togglePause } from '../flows/recordingFlows';
 import { dragRegion } from '../bridge';
 import { formatDuration } from '../lib/format';
 import { appStore } from '../store/appStore';
 import { useTranslate } from '../i18n/translate';
-import { ActiveClock } from './activeClock';
+import { elapsedMs } from './activeClock';
 import './recording.css';
 
 const TICK_MS = 100;
 
-/** The active recording time since the HUD was shown, standing still while paused. */
-function useActiveTimeMs(paused: boolean): number {
-  const clock = useRef<ActiveClock | null>(null);
-  clock.current ??= new ActiveClock(performance.now());
-  const [shownMs, setShownMs] = useState(0);
+/** The recording's active time as the flows' clock counts it, refreshed while it runs. */
+function useActiveTimeMs(): number {
+  const clock = appStore((s) => s.recordingClock);
+  const [, setTicks] = useState(0);
 
   useEffect(() => {
-    const active = clock.current!;
-    if (paused) {
-      active.pause(performance.now());
-      setShownMs(active.elapsedMs(performance.now()));
-      return;
-    }
-    active.resume(performance.now());
-    const interval = setInterval(() => setShownMs(active.elapsedMs(performance.now())), TICK_MS);
+    if (clock.runningSinceMs === null) return;
+    const interval = setInterval(() => setTicks((ticks) => ticks + 1), TICK_MS);
     return () => clearInterval(interval);
-  }, [paused]);
+  }, [clock]);
 
-  return shownMs;
+  return Math.max(0, elapsedMs(clock, performance.now()));
 }
 
 export function RecordingHud() {
   const t = useTranslate();
   const paused = appStore((s) => s.recorderState === 'paused');
-  const timeMs = useActiveTimeMs(paused);
+  const timeMs = useActiveTimeMs();
 
   return (
     <div className="hud" data-screen="RecordingHud" {...dragRegion}>

@@ -11,6 +11,7 @@ import type {
   WindowInfo,
 } from '../api/types';
 import type { LangCode } from '../i18n/texts';
+import { clockAtZero, type ActiveTime } from '../recording/activeClock';
 import { applyTheme, type ThemeId } from '../theme/themes';
 import { copyOfDefaultSettings, defaultPrefs, type Prefs } from './defaults';
 import { loadLang, loadPrefs, loadTheme, storageKeys, writePrefs, writeStored } from './storage';
@@ -32,6 +33,8 @@ export interface AppState {
   editorReturn: EditorReturn;
   settings: RecordingSettings;
   recorderState: RecorderState;
+  /** The control bar's clock; the recording flows start and stop it (see activeClock). */
+  recordingClock: ActiveTime;
   lastResult: MediaInfo | null;
   regionShot: RegionShot | null;
   monitors: MonitorInfo[];
@@ -48,6 +51,7 @@ export interface AppState {
   setEditorReturn(view: EditorReturn): void;
   patch(keys: SettingsPatch): void;
   setRecorderState(state: RecorderState): void;
+  setRecordingClock(clock: ActiveTime): void;
   setLastResult(info: MediaInfo | null): void;
   setRegionShot(shot: RegionShot | null): void;
   setSources(monitors: MonitorInfo[], windows: WindowInfo[], audioDevices: AudioDeviceInfo[]): void;
@@ -73,6 +77,7 @@ export function createAppStore() {
       editorReturn: 'home',
       settings: copyOfDefaultSettings(),
       recorderState: 'idle',
+      recordingClock: clockAtZero,
       lastResult: null,
       regionShot: null,
       monitors: [],
@@ -89,6 +94,7 @@ export function createAppStore() {
       setEditorReturn: (editorReturn) => set({ editorReturn }),
       patch: (keys) => set({ settings: { ...get().settings, ...keys } }),
       setRecorderState: (recorderState) => set({ recorderState }),
+      setRecordingClock: (recordingClock) => set({ recordingClock }),
       setLastResult: (lastResult) => set({ lastResult }),
       setRegionShot: (regionShot) => set({ regionShot }),
       setSources: (monitors, windows, audioDevices) => set({ monitors, windows, audioDevices }),
