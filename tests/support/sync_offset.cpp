@@ -1,6 +1,6 @@
 #include "support/sync_offset.h"
 
-#include "platform/posix/process.h"
+#include "platform/process.h"
 
 #include <cmath>
 #include <cstdint>
