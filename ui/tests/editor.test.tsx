@@ -20,9 +20,48 @@ import { copyOfDefaultSettings } from '../src/store/defaults';
 import { installFakeBridge } from './fakeBridge';
 
 const initialState = appStore.getState();
+
+// Media elements as the page sees them in the web view: each its own paused state and time,
+// with play, pause and load recorded.
+function stubMedia() {
+  const state = new WeakMap<HTMLMediaElement, { paused: boolean; time: number }>();
+  const of = (element: HTMLMediaElement) => {
+    let entry = state.get(element);
+    if (!entry) state.set(element, (entry = { paused: true, time: 0 }));
+    return entry;
+  };
+  const calls: [string, HTMLMediaElement][] = [];
+  const seeks = new Map<HTMLMediaElement, number[]>();
+  const proto = HTMLMediaElement.prototype;
+  vi.spyOn(proto, 'paused', 'get').mockImplementation(function (this: HTMLMediaElement) {
+    return of(this).paused;
+  });
+  vi.spyOn(proto, 'currentTime', 'get').mockImplementation(function (this: HTMLMediaElement) {
+    return of(this).time;
+  });
+  vi.spyOn(proto, 'currentTime', 'set').mockImplementation(function (this: HTMLMediaElement, value: number) {
+    of(this).time = value;
+    seeks.set(this, [...(seeks.get(this) ?? []), value]);
+  });
+  vi.spyOn(proto, 'duration', 'get').mockReturnValue(10);
+  vi.spyOn(proto, 'play').mockImplementation(function (this: HTMLMediaElement) {
+    of(this).paused = false;
+    calls.push(['play', this]);
+    return Promise.resolve();
+  });
+  vi.spyOn(proto, 'pause').mockImplementation(function (this: HTMLMediaElement) {
+    of(this).paused = true;
+    calls.push(['pause', this]);
+  });
+  vi.spyOn(proto, 'load').mockImplementation(function (this: HTMLMediaElement) {
+    calls.push(['load', this]);
+  });
+  return { calls, seeks, at: (element: HTMLMediaElement, seconds: number) => void (of(element).time = seconds) };
+}
 const recording = { path: '/root/Videos/Vimlo/vimlo-2026-12-15_18-00-00.mp4', durationMs: 10_000, width: 2560, height: 1440, sizeBytes: 1000 };
 
 beforeEach(() => {
+  vi.restoreAllMocks();
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   appStore.setState(initialState, true);
 });
@@ -197,6 +236,33 @@ describe('EditorScreen effects preview', () => {
     at(2.4);
     expect(screen.queryByText('Tab')).toBeNull();
     expect(screen.getByText('Enter')).toBe(badge);
+  });
+
+  it('replays the play flash for each of two quick clicks and keeps the second one its full time', async () => {
+    vi.useFakeTimers();
+    try {
+      stubMedia();
+      installFakeBridge({ cursor_data: null });
+      appStore.setState({ lastResult: recording, editorReturn: 'library', view: 'editor' });
+      const { container } = render(<EditorScreen />);
+      await act(async () => undefined);
+      const shown = () => container.querySelector('video')!;
+      fireEvent.click(shown());
+      const first = container.querySelector('.play-flash');
+      expect(first?.getAttribute('data-kind')).toBe('play');
+      act(() => vi.advanceTimersByTime(300));
+      fireEvent.click(shown());
+      const second = container.querySelector('.play-flash');
+      expect(second?.getAttribute('data-kind')).toBe('pause');
+      // A new element, so that its animation starts again.
+      expect(second).not.toBe(first);
+      act(() => vi.advanceTimersByTime(300));
+      expect(container.querySelector('.play-flash')).toBe(second);
+      act(() => vi.advanceTimersByTime(200));
+      expect(container.querySelector('.play-flash')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('defines no animations of its own beside the shared ones', () => {

@@ -61,7 +61,11 @@ export function EditorScreen() {
   const [clicks, setClicks] = useState<CursorSample[]>([]);
   const [keys, setKeys] = useState<KeyPress[]>([]);
   const [capture, setCapture] = useState({ w: 0, h: 0 });
-  const [flash, setFlash] = useState<'play' | 'pause' | null>(null);
+  // Each click gets its own flash: a new key restarts the animation, and only the last
+  // click's timer takes it away.
+  const [flash, setFlash] = useState<{ kind: 'play' | 'pause'; id: number } | null>(null);
+  const flashTimer = useRef<number | undefined>(undefined);
+  useEffect(() => () => window.clearTimeout(flashTimer.current), []);
   const [hover, setHover] = useState<{ percent: number; seconds: number } | null>(null);
   const [videoSize, setVideoSize] = useState({ w: lastResult?.width ?? 0, h: lastResult?.height ?? 0 });
 
@@ -129,8 +133,10 @@ export function EditorScreen() {
   const clickVideo = () => {
     const video = videoRef.current;
     if (!video) return;
-    setFlash(video.paused ? 'play' : 'pause');
-    window.setTimeout(() => setFlash(null), 480);
+    const kind = video.paused ? 'play' : 'pause';
+    setFlash((last) => ({ kind, id: (last?.id ?? 0) + 1 }));
+    window.clearTimeout(flashTimer.current);
+    flashTimer.current = window.setTimeout(() => setFlash(null), 480);
     togglePlayback();
   };
 
@@ -332,7 +338,9 @@ export function EditorScreen() {
               </div>
             )}
             {flash && (
-              <span className="editor-flash play-flash">{flash === 'play' ? <Play size={28} /> : <Pause size={28} />}</span>
+              <span key={flash.id} className="editor-flash play-flash" data-kind={flash.kind}>
+                {flash.kind === 'play' ? <Play size={28} /> : <Pause size={28} />}
+              </span>
             )}
           </div>
           <div className="card editor-controls">
