@@ -305,6 +305,29 @@ try {
     }
     await page.close();
   }
+  // The region outline's window: where nothing composites, every pixel of its ring is opaque
+  // (a translucent one is laid over black there); where something does, the ring stays light.
+  for (const composited of ['false', 'true']) {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => errors.push(`regionframe: ${error}`));
+    await page.addInitScript(standIn, null);
+    await page.addInitScript(() => {
+      const handlers = (window.__handlers = new Map());
+      window.vimlo.label = 'regionframe';
+      window.vimlo.listen = (event, handler) => (handlers.set(event, handler), handlers.size);
+    });
+    await page.goto(`${origin}/`);
+    await page.waitForSelector('[data-screen="RegionFrameView"]', { state: 'attached' });
+    await page.evaluate((flag) => document.documentElement.setAttribute('data-composited', flag), composited);
+    await page.evaluate(() => window.__handlers.get('regionframe://show')({ x: 100, y: 100, w: 400, h: 300, monX: 0, monY: 0 }));
+    await page.waitForSelector('.region-frame-box');
+    const shadow = await page.evaluate(() => getComputedStyle(document.querySelector('.region-frame-box')).boxShadow);
+    const alphas = [...shadow.matchAll(/rgba?\(([^)]*)\)/g)].map((match) => Number(match[1].split(',')[3] ?? 1));
+    check(alphas.length > 0, `composited ${composited}: the outline has no ring (${shadow})`);
+    if (composited === 'false') check(alphas.every((a) => a === 1), `nothing composites, yet the outline's ring is ${shadow}`);
+    else check(alphas.some((a) => a < 1), `composited, the outline's ring is ${shadow}`);
+    await page.close();
+  }
   check(errors.length === 0, `page errors: ${errors.join('; ')}`);
 } finally {
   await browser.close();
