@@ -6,6 +6,7 @@
 // nullopt when the window cannot be asked (for example after the event loop has ended).
 
 #include "hotkeys/hotkey.h"
+#include "lib/result.h"
 
 #include <nlohmann/json.hpp>
 
@@ -76,13 +77,13 @@ public:
     virtual void close() = 0;
 };
 
-// The shell's global-shortcut service. Both calls report an error text or nothing;
-// the program ignores the errors everywhere.
+// The shell's global-shortcut service. The program ignores the errors of both calls
+// everywhere.
 class GlobalShortcuts {
 public:
     virtual ~GlobalShortcuts() = default;
-    virtual std::optional<std::string> register_hotkey(Hotkey const&) = 0;
-    virtual std::optional<std::string> unregister_hotkey(Hotkey const&) = 0;
+    virtual Result<void> register_hotkey(Hotkey const&) = 0;
+    virtual Result<void> unregister_hotkey(Hotkey const&) = 0;
 };
 
 class AppHandle {
@@ -93,8 +94,9 @@ public:
     virtual WindowOps* window(std::string_view label) = 0;
     // Sends a named event to every page.
     virtual void emit(std::string_view event, nlohmann::json const& payload) = 0;
-    // Lets the page load files below this folder through the asset protocol.
-    virtual bool allow_directory(std::filesystem::path const& folder, bool recursive) = 0;
+    // Lets the page load files below this folder through the asset protocol; an error when
+    // the folder is not an existing folder.
+    virtual Result<void> allow_directory(std::filesystem::path const& folder, bool recursive) = 0;
     virtual GlobalShortcuts& shortcuts() = 0;
     // The one managed recording state, registered idle at start and alive until the process ends.
     virtual Recorder& recorder() = 0;

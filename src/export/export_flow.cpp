@@ -16,9 +16,9 @@
 #include "library/library_commands.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <optional>
+#include <system_error>
 
 namespace vimlo {
 
@@ -178,7 +178,7 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
     bool const render = render_needed(input, options, side_file);
     auto const plan = plan_export(options.format, render);
     if ((plan.way != ExportWay::Copy || trimmed(options)) && same_file(input, output))
-        return AppError::io(EINVAL);
+        return AppError::io(static_cast<int>(std::errc::invalid_argument));
 
     // The render's images are made while the recording is probed, each run being mostly
     // ffmpeg's own start.

@@ -4,14 +4,12 @@
 #include "ffmpeg/join.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/quiet_run.h"
+#include "platform/file_io.h"
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace vimlo {
 
@@ -59,33 +57,6 @@ Result<void> place_without_sound(std::filesystem::path const& video, std::filesy
 AppError no_video()
 {
     return AppError::message("녹화된 영상이 없습니다. 캡처 소스를 확인하세요.");
-}
-
-// The error of writing and flushing a little into the folder, as the system names it; none
-// when the folder takes it. This tells a full disk from a failure of ffmpeg's own, whose
-// text does not carry the system's error.
-std::optional<int> write_failure(std::filesystem::path const& folder)
-{
-    std::string name = (folder / ".vimlo-write-check-XXXXXX").string();
-    int const fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return errno;
-    std::string const block(256 * 1024, '\0');
-    std::optional<int> failure;
-    std::size_t written = 0;
-    while (!failure && written < block.size()) {
-        ssize_t const count = ::write(fd, block.data() + written, block.size() - written);
-        if (count > 0)
-            written += static_cast<std::size_t>(count);
-        else if (count < 0 && errno != EINTR)
-            failure = errno;
-    }
-    if (!failure && ::fsync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && !failure)
-        failure = errno;
-    ::unlink(name.c_str());
-    return failure;
 }
 
 // The recording from the usable segments, not yet read back.
@@ -166,10 +137,10 @@ Result<MediaFacts> assemble_recording(std::vector<std::filesystem::path> const& 
         return facts;
     }
     // Asked before the broken file goes, while the disk is still as full as ffmpeg found it.
-    auto const failure = write_failure(recording.parent_path());
+    auto const writable = platform::check_folder_takes_writes(recording.parent_path());
     remove_if_present(recording);
-    if (failure)
-        return AppError::io(*failure);
+    if (writable.is_error())
+        return writable.error();
     if (made.is_error())
         return made.error();
     return no_video();

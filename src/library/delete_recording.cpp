@@ -25,8 +25,8 @@ Result<void> delete_recording(std::string const& path)
     if (auto refused = refuse_unless_recording(path))
         return *refused;
     if (metadata_readable(path)) {
-        if (auto failure = move_to_trash(path))
-            return AppError::message(fmt::format("삭제 실패: {}", *failure));
+        if (auto trashed = move_to_trash(path); trashed.is_error())
+            return AppError::message(fmt::format("삭제 실패: {}", trashed.error().text()));
     }
     static constexpr std::array side_file_suffixes { ".thumb.jpg", ".cursor.json", ".webcam.mp4" };
     for (auto const* suffix : side_file_suffixes) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// Whole-file reads and replacements for the program's own small files (the settings file,
-// the cursor side files), with every failure as the system's error.
+// The files the program writes and reads itself: whole small files (the settings file, the
+// cursor side files), the files children write to, and the session folder's lock, with every
+// failure as the system's error.
 
 #include "lib/result.h"
+#include "platform/file_descriptor.h"
 
 #include <filesystem>
 #include <string>
@@ -19,5 +21,33 @@ namespace vimlo::platform {
 // disk, and that file is renamed over the old one. On failure the old file is untouched and
 // the new one removed. A link is kept, and the file that it names is replaced.
 [[nodiscard]] Result<void> replace_file_atomically(std::filesystem::path const&, std::string_view bytes);
+
+// Creates the file, or empties it when it exists, for writing.
+[[nodiscard]] Result<FileDescriptor> create_truncated(std::filesystem::path const&);
+// Replaces the file's content with these bytes.
+[[nodiscard]] Result<void> write_file(std::filesystem::path const&, std::string_view bytes);
+
+// Writes and flushes a little into a new file in the folder and removes it again: the
+// system's error when the folder does not take it (a full disk, a read-only one). This tells
+// a full disk from a failure of a child's own, whose text does not carry the system's error.
+[[nodiscard]] Result<void> check_folder_takes_writes(std::filesystem::path const& folder);
+
+// A new folder inside `parent` named `prefix` and six characters that no other entry there
+// has.
+[[nodiscard]] Result<std::filesystem::path> create_unique_folder(std::filesystem::path const& parent, std::string_view prefix);
+
+// Renames `from` to `to` unless an entry of that name exists, in one step: false then, and
+// nothing moved.
+[[nodiscard]] Result<bool> rename_unless_taken(std::filesystem::path const& from, std::filesystem::path const& to);
+
+enum class LockFile {
+    MustBeNew, // the file is created, and it is an error that it exists
+    MayExist,  // the file is created when it is missing
+};
+
+// Opens the file and takes its exclusive lock without waiting. The lock is held for as long
+// as the descriptor is open and goes with the process, however it ends; another holder's lock
+// answers the system's "would block" error.
+[[nodiscard]] Result<FileDescriptor> lock_file(std::filesystem::path const&, LockFile);
 
 } // namespace vimlo::platform

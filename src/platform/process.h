@@ -5,55 +5,18 @@
 // on this platform) is the one place that spawns, waits for and signals children.
 
 #include "lib/result.h"
+#include "platform/file_descriptor.h"
+#include "platform/file_io.h"
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
 namespace vimlo::platform {
-
-// One open file descriptor, closed when the object goes.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor() { close(); }
-    FileDescriptor(FileDescriptor&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(FileDescriptor const&) = delete;
-    FileDescriptor& operator=(FileDescriptor const&) = delete;
-
-    bool is_open() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    void close();
-    // Closes and reports what the system said, for files whose last write matters.
-    [[nodiscard]] Result<void> close_reporting();
-
-    // Everything up to the end of the stream.
-    [[nodiscard]] Result<std::string> read_to_end();
-    // All of the bytes, continuing after interrupted and partial writes. A pipe whose reader
-    // has gone answers the broken-pipe error instead of ending this process.
-    [[nodiscard]] Result<void> write_all(std::string_view bytes);
-
-private:
-    int m_fd { -1 };
-};
-
-// Creates the file, or empties it when it exists, for writing.
-[[nodiscard]] Result<FileDescriptor> create_truncated(std::filesystem::path const&);
-// Replaces the file's content with these bytes.
-[[nodiscard]] Result<void> write_file(std::filesystem::path const&, std::string_view bytes);
 
 // Reads a stream line by line through an 8 KiB buffer.
 class LineReader {

@@ -5,7 +5,7 @@
 // it ends, so a folder whose lock can be taken belongs to nobody any more.
 
 #include "lib/result.h"
-#include "platform/process.h"
+#include "platform/file_descriptor.h"
 
 #include <filesystem>
 #include <optional>

@@ -147,9 +147,9 @@ void serve(int fd, std::string const& head, FileScope const& scope, std::string 
     if (file.empty())
         return send_status(fd, 404, "Not Found");
 
-    UniqueFd input(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor input(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat info {};
-    if (!input.valid() || ::fstat(input.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!input.is_open() || ::fstat(input.fd(), &info) != 0 || !S_ISREG(info.st_mode))
         return send_status(fd, 404, "Not Found");
     auto const size = static_cast<std::uint64_t>(info.st_size);
 
@@ -178,7 +178,7 @@ void serve(int fd, std::string const& head, FileScope const& scope, std::string 
     std::uint64_t remaining = length;
     while (remaining > 0) {
         std::size_t const chunk = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, 1 << 20));
-        ssize_t const sent = ::sendfile(fd, input.get(), &offset, chunk);
+        ssize_t const sent = ::sendfile(fd, input.fd(), &offset, chunk);
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)
@@ -276,27 +276,27 @@ std::unique_ptr<AssetServer> AssetServer::start(std::shared_ptr<FileScope const>
     std::string secret = make_secret();
     if (secret.empty())
         return nullptr;
-    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!listener.valid())
+    FileDescriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener.is_open())
         return nullptr;
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener.get(), 128) != 0)
+    if (::bind(listener.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(listener.fd(), 128) != 0)
         return nullptr;
     socklen_t length = sizeof address;
-    if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::getsockname(listener.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return nullptr;
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return nullptr;
-    return std::unique_ptr<AssetServer>(new AssetServer(std::move(listener), UniqueFd(wake[0]), UniqueFd(wake[1]),
+    return std::unique_ptr<AssetServer>(new AssetServer(std::move(listener), FileDescriptor(wake[0]), FileDescriptor(wake[1]),
         ntohs(address.sin_port), std::move(secret), std::move(scope), limits));
 }
 
-AssetServer::AssetServer(UniqueFd listener, UniqueFd wake_read, UniqueFd wake_write, std::uint16_t port, std::string secret,
+AssetServer::AssetServer(FileDescriptor listener, FileDescriptor wake_read, FileDescriptor wake_write, std::uint16_t port, std::string secret,
     std::shared_ptr<FileScope const> scope, Limits limits)
     : m_listener(std::move(listener))
     , m_wake_read(std::move(wake_read))
@@ -312,7 +312,7 @@ AssetServer::AssetServer(UniqueFd listener, UniqueFd wake_read, UniqueFd wake_wr
 AssetServer::~AssetServer()
 {
     char const stop = 1;
-    (void)!::write(m_wake_write.get(), &stop, 1);
+    (void)!::write(m_wake_write.fd(), &stop, 1);
     m_reader.join();
 }
 
@@ -326,7 +326,7 @@ std::string AssetServer::url_prefix() const
 void AssetServer::reader_loop()
 {
     struct Waiting {
-        UniqueFd fd;
+        FileDescriptor fd;
         std::string head;
         std::chrono::steady_clock::time_point deadline;
     };
@@ -342,10 +342,10 @@ void AssetServer::reader_loop()
             timeout_ms = static_cast<int>(std::clamp<long long>(left + 1, 1, 60'000));
         }
         polled.clear();
-        polled.push_back({ m_wake_read.get(), POLLIN, 0 });
-        polled.push_back({ m_listener.get(), POLLIN, 0 });
+        polled.push_back({ m_wake_read.fd(), POLLIN, 0 });
+        polled.push_back({ m_listener.fd(), POLLIN, 0 });
         for (auto const& connection : waiting)
-            polled.push_back({ connection.fd.get(), POLLIN, 0 });
+            polled.push_back({ connection.fd.fd(), POLLIN, 0 });
         if (::poll(polled.data(), polled.size(), timeout_ms) < 0) {
             if (errno == EINTR)
                 continue;
@@ -361,7 +361,7 @@ void AssetServer::reader_loop()
                 continue;
             auto& connection = waiting[i];
             char buffer[4096];
-            ssize_t const got = ::recv(connection.fd.get(), buffer, sizeof buffer, 0);
+            ssize_t const got = ::recv(connection.fd.fd(), buffer, sizeof buffer, 0);
             if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
                 continue;
             if (got <= 0) {
@@ -386,7 +386,7 @@ void AssetServer::reader_loop()
         if (polled[1].revents == 0)
             continue;
         for (;;) {
-            int const client = ::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            int const client = ::accept4(m_listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (client < 0) {
                 if (errno == EINTR || errno == ECONNABORTED)
                     continue;
@@ -398,27 +398,27 @@ void AssetServer::reader_loop()
             }
             if (waiting.size() >= m_limits.waiting)
                 waiting.pop_front();
-            waiting.push_back({ UniqueFd(client), {}, std::chrono::steady_clock::now() + m_limits.head_deadline });
+            waiting.push_back({ FileDescriptor(client), {}, std::chrono::steady_clock::now() + m_limits.head_deadline });
         }
     }
 }
 
 // A complete request head is answered on a thread of its own: the answer may be a whole
 // recording, sent as fast as the player reads it.
-void AssetServer::hand_over(UniqueFd client, std::string head)
+void AssetServer::hand_over(FileDescriptor client, std::string head)
 {
-    int const flags = ::fcntl(client.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(client.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    int const flags = ::fcntl(client.fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(client.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return;
     if (m_serving->fetch_add(1) >= m_limits.serving) {
         m_serving->fetch_sub(1);
-        send_status(client.get(), 503, "Service Unavailable", "Retry-After: 1\r\n");
+        send_status(client.fd(), 503, "Service Unavailable", "Retry-After: 1\r\n");
         return;
     }
     // The scope and the count are shared, so a connection may outlive the server object.
     try {
         std::thread([fd = std::move(client), head = std::move(head), scope = m_scope, secret = m_secret, serving = m_serving] {
-            serve(fd.get(), head, *scope, secret);
+            serve(fd.fd(), head, *scope, secret);
             serving->fetch_sub(1);
         }).detach();
     } catch (std::system_error const&) {

@@ -6,8 +6,8 @@
 // for this run, so no other local program can read the scope through it; the secret only
 // reaches pages of the app's own origin (inside the injected bridge).
 
+#include "platform/file_descriptor.h"
 #include "shell/file_scope.h"
-#include "shell/unique_fd.h"
 
 #include <atomic>
 #include <cstddef>
@@ -20,6 +20,8 @@
 #include <thread>
 
 namespace vimlo::shell {
+
+using platform::FileDescriptor;
 
 struct AssetServerLimits {
     // From the connection to the end of its request head.
@@ -48,14 +50,14 @@ public:
     std::string url_prefix() const;
 
 private:
-    AssetServer(UniqueFd listener, UniqueFd wake_read, UniqueFd wake_write, std::uint16_t port, std::string secret,
+    AssetServer(FileDescriptor listener, FileDescriptor wake_read, FileDescriptor wake_write, std::uint16_t port, std::string secret,
         std::shared_ptr<FileScope const>, Limits);
     void reader_loop();
-    void hand_over(UniqueFd client, std::string head);
+    void hand_over(FileDescriptor client, std::string head);
 
-    UniqueFd m_listener;
-    UniqueFd m_wake_read; // readable once the server stops
-    UniqueFd m_wake_write;
+    FileDescriptor m_listener;
+    FileDescriptor m_wake_read; // readable once the server stops
+    FileDescriptor m_wake_write;
     std::uint16_t m_port;
     std::string m_secret;
     std::shared_ptr<FileScope const> m_scope;

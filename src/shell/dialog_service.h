@@ -14,7 +14,7 @@ namespace vimlo::shell {
 class DialogService final : public ShellService {
 public:
     char const* name() const override { return "dialog"; }
-    std::optional<std::string> initialize(ShellApp&) override { return std::nullopt; }
+    Result<void> initialize(ShellApp&) override { return {}; }
 
     // Main thread. Opens a modal folder chooser over the parent and answers once, on the main
     // thread, with the chosen folder or nothing when cancelled.

@@ -3,8 +3,7 @@
 // The shell services an application is built with. Each is initialised when the application
 // is built; one that cannot be fails the build.
 
-#include <optional>
-#include <string>
+#include "lib/result.h"
 
 namespace vimlo::shell {
 
@@ -14,8 +13,8 @@ class ShellService {
 public:
     virtual ~ShellService() = default;
     virtual char const* name() const = 0;
-    // Main thread, once, while the application is built: an error text, or nothing.
-    virtual std::optional<std::string> initialize(ShellApp&) = 0;
+    // Main thread, once, while the application is built.
+    virtual Result<void> initialize(ShellApp&) = 0;
 };
 
 // The back end reads the operating system and the file system directly; these two services
@@ -23,13 +22,13 @@ public:
 class OsInfoService final : public ShellService {
 public:
     char const* name() const override { return "os"; }
-    std::optional<std::string> initialize(ShellApp&) override { return std::nullopt; }
+    Result<void> initialize(ShellApp&) override { return {}; }
 };
 
 class FileSystemService final : public ShellService {
 public:
     char const* name() const override { return "fs"; }
-    std::optional<std::string> initialize(ShellApp&) override { return std::nullopt; }
+    Result<void> initialize(ShellApp&) override { return {}; }
 };
 
 } // namespace vimlo::shell

@@ -1,6 +1,7 @@
 #include "shell/shell_app.h"
 
 #include "lib/answer_text.h"
+#include "platform/user_folders.h"
 #include "shell/bridge_script.h"
 #include "shell/compositing.h"
 #include "shell/main_thread.h"
@@ -20,15 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string env_or(char const* name, std::string fallback)
-{
-    char const* value = std::getenv(name);
-    return value && *value ? std::string(value) : std::move(fallback);
-}
-
+// The home folder the program's own folders are made in (settings/folders.h), so that the
+// scope names the same Videos and Pictures; GLib's answer when the environment gives none.
 std::string home_folder()
 {
-    return env_or("HOME", g_get_home_dir());
+    auto const home = platform::environment_home();
+    return home && !home->empty() ? home->string() : std::string(g_get_home_dir());
 }
 
 std::string resolve_scope_pattern(std::string pattern)
@@ -40,7 +38,7 @@ std::string resolve_scope_pattern(std::string pattern)
     Variable const variables[] = {
         { "$VIDEO", home_folder() + "/Videos" },
         { "$PICTURE", home_folder() + "/Pictures" },
-        { "$TEMP", env_or("TMPDIR", "/tmp") },
+        { "$TEMP", platform::temp_dir().string() },
     };
     for (auto const& variable : variables) {
         if (pattern.starts_with(variable.name))
@@ -72,11 +70,10 @@ std::string to_json_text(nlohmann::json const& value)
 // would be copied to the web process member by member in no fixed order.
 void settle(WebKitScriptMessageReply* reply, JSCContext* context, bool success, nlohmann::ordered_json value)
 {
-    JSCValue* answer = jsc_value_new_string(context, answer_text(success, std::move(value)).c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
+    gio::ObjectPtr<JSCContext> const owned(context); // the reference the message's handler took
+    gio::ObjectPtr<JSCValue> const answer(jsc_value_new_string(context, answer_text(success, std::move(value)).c_str()));
+    webkit_script_message_reply_return_value(reply, answer.get());
     webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
 }
 
 // The test hook: with VIMLO_TEST_PAGE naming a folder, the app's origin serves that folder
@@ -190,8 +187,8 @@ Result<std::unique_ptr<ShellApp>> ShellBuilder::build(AppDefinition definition)
         return AppError::message("the asset protocol cannot listen on the loopback interface");
 
     for (auto& service : app->m_services) {
-        if (auto error = service->initialize(*app))
-            return AppError::message(fmt::format("the {} service cannot start: {}", service->name(), *error));
+        if (auto started = service->initialize(*app); started.is_error())
+            return AppError::message(fmt::format("the {} service cannot start: {}", service->name(), started.error().text()));
     }
     auto context = app->create_web_context();
     if (context.is_error())
@@ -208,8 +205,7 @@ ShellApp::~ShellApp()
         g_signal_handlers_disconnect_by_data(screen, this);
     m_commands.reset(); // runs out the queue before the windows go
     m_windows.clear();
-    if (m_context)
-        g_object_unref(m_context);
+    m_context.reset();
 }
 
 ShellService* ShellApp::service(std::string_view name) const
@@ -226,21 +222,20 @@ Result<void> ShellApp::create_web_context()
     // Local storage and the rest of the web view's data persist per user, from run to run.
     std::string const data_dir = fmt::format("{}/{}", g_get_user_data_dir(), m_definition.identity.identifier);
     std::string const cache_dir = fmt::format("{}/{}", g_get_user_cache_dir(), m_definition.identity.identifier);
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-    m_context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
+    gio::ObjectPtr<WebKitWebsiteDataManager> const data(webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+    m_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
     if (!m_context)
         return AppError::message("the web context cannot be created");
 
-    webkit_web_context_register_uri_scheme(m_context, "vimlo", on_app_scheme, this, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context);
+    webkit_web_context_register_uri_scheme(m_context.get(), "vimlo", on_app_scheme, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, "vimlo");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vimlo");
 
     if (m_automation) {
-        webkit_web_context_set_automation_allowed(m_context, TRUE);
-        g_signal_connect(m_context, "automation-started", G_CALLBACK(on_automation_started), this);
+        webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
+        g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
     }
     return {};
 }
@@ -283,26 +278,22 @@ void ShellApp::on_app_scheme(WebKitURISchemeRequest* request, gpointer)
 
     if (!file) {
         static char const not_found[] = "Not Found";
-        GInputStream* body = g_memory_input_stream_new_from_data(not_found, sizeof not_found - 1, nullptr);
-        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, sizeof not_found - 1);
-        webkit_uri_scheme_response_set_status(response, 404, "Not Found");
-        webkit_uri_scheme_response_set_content_type(response, "text/plain");
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(body);
+        gio::ObjectPtr<GInputStream> const body(g_memory_input_stream_new_from_data(not_found, sizeof not_found - 1, nullptr));
+        gio::ObjectPtr<WebKitURISchemeResponse> const response(webkit_uri_scheme_response_new(body.get(), sizeof not_found - 1));
+        webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
+        webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
+        webkit_uri_scheme_request_finish_with_response(request, response.get());
         return;
     }
     auto* bytes = new std::string(std::move(file->bytes));
     GBytes* owned = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
         [](gpointer data) { delete static_cast<std::string*>(data); }, bytes);
     auto const size = static_cast<gint64>(g_bytes_get_size(owned));
-    GInputStream* body = g_memory_input_stream_new_from_bytes(owned);
+    gio::ObjectPtr<GInputStream> const body(g_memory_input_stream_new_from_bytes(owned));
     g_bytes_unref(owned);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, size);
-    webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(body);
+    gio::ObjectPtr<WebKitURISchemeResponse> const response(webkit_uri_scheme_response_new(body.get(), size));
+    webkit_uri_scheme_response_set_content_type(response.get(), file->content_type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 Result<void> ShellApp::create_windows()
@@ -310,24 +301,23 @@ Result<void> ShellApp::create_windows()
     if (!m_definition.default_icon.rgba.empty()) {
         auto const& icon = m_definition.default_icon;
         GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-            static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-        gtk_window_set_default_icon(pixbuf);
-        g_object_unref(pixbuf);
+        gio::ObjectPtr<GdkPixbuf> const pixbuf(gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8,
+            static_cast<int>(icon.width), static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+        gtk_window_set_default_icon(pixbuf.get());
         g_bytes_unref(pixels);
     }
 
     bool const test_page = test_page_folder().has_value();
     for (auto const& definition : m_definition.windows) {
-        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        // Held by the window's slot for as long as the program runs.
+        gio::ObjectPtr<WebKitUserContentManager> created(webkit_user_content_manager_new());
+        WebKitUserContentManager* const content = created.get();
         add_user_scripts(content, definition.label, screen_is_composited());
-        if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "vimlo", nullptr)) {
-            g_object_unref(content);
+        if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "vimlo", nullptr))
             return AppError::message(fmt::format("the page bridge of window {} cannot be registered", definition.label));
-        }
 
         bool const automated = m_automation && definition.label == "main";
-        auto window = std::make_unique<ShellWindow>(definition, m_context, content, automated);
+        auto window = std::make_unique<ShellWindow>(definition, m_context.get(), content, automated);
         ShellWindow* raw = window.get();
         g_signal_connect_data(content, "script-message-with-reply-received::vimlo", G_CALLBACK(on_script_message), raw, nullptr, GConnectFlags(0));
         g_object_set_data(G_OBJECT(content), "vimlo-app", this);
@@ -349,7 +339,7 @@ Result<void> ShellApp::create_windows()
         raw->load(std::string(app_origin) + "/" + definition.url);
         if (definition.visible)
             gtk_widget_show(GTK_WIDGET(raw->gtk_window()));
-        m_windows.push_back({ std::move(window), content, !definition.skip_taskbar });
+        m_windows.push_back({ std::move(window), created.release(), !definition.skip_taskbar });
     }
     return {};
 }
@@ -479,9 +469,11 @@ void ShellApp::emit(std::string_view event, nlohmann::json const& payload)
     });
 }
 
-bool ShellApp::allow_directory(fs::path const& folder, bool recursive)
+Result<void> ShellApp::allow_directory(fs::path const& folder, bool recursive)
 {
-    return m_scope->allow_directory(folder, recursive);
+    if (!m_scope->allow_directory(folder, recursive))
+        return AppError::message(fmt::format("{} is no folder the page can be let into", folder.string()));
+    return {};
 }
 
 GlobalShortcuts& ShellApp::shortcuts()

@@ -9,6 +9,7 @@
 #include "app/app_hooks.h"
 #include "app/dispatcher.h"
 #include "lib/result.h"
+#include "platform/gio/gobject_ptr.h"
 #include "shell/asset_server.h"
 #include "shell/command_thread.h"
 #include "shell/definition.h"
@@ -63,7 +64,7 @@ public:
     // AppHandle
     WindowOps* window(std::string_view label) override;
     void emit(std::string_view event, nlohmann::json const& payload) override;
-    bool allow_directory(std::filesystem::path const& folder, bool recursive) override;
+    Result<void> allow_directory(std::filesystem::path const& folder, bool recursive) override;
     GlobalShortcuts& shortcuts() override;
     Recorder& recorder() override { return *m_recorder; }
 
@@ -113,7 +114,7 @@ private:
 
     std::shared_ptr<FileScope> m_scope;
     std::unique_ptr<AssetServer> m_assets;
-    WebKitWebContext* m_context { nullptr };
+    gio::ObjectPtr<WebKitWebContext> m_context;
     std::vector<WindowSlot> m_windows; // main thread only
     bool m_exiting { false };          // main thread only
     std::unique_ptr<CommandThread> m_commands;

@@ -93,11 +93,11 @@ X11GlobalShortcuts::~X11GlobalShortcuts()
         gdk_window_remove_filter(m_root, filter, this);
 }
 
-std::optional<std::string> X11GlobalShortcuts::initialize(ShellApp&)
+Result<void> X11GlobalShortcuts::initialize(ShellApp&)
 {
     m_display = gdk_display_get_default();
     if (!m_display || !GDK_IS_X11_DISPLAY(m_display))
-        return "global shortcuts need an X11 display";
+        return AppError::message("global shortcuts need an X11 display");
     Display* xdisplay = GDK_DISPLAY_XDISPLAY(m_display);
     m_num_lock_mask = mask_of_keysym(xdisplay, XK_Num_Lock);
     m_scroll_lock_mask = mask_of_keysym(xdisplay, XK_Scroll_Lock);
@@ -105,7 +105,7 @@ std::optional<std::string> X11GlobalShortcuts::initialize(ShellApp&)
     XkbSetDetectableAutoRepeat(xdisplay, True, nullptr);
     m_root = gdk_get_default_root_window();
     gdk_window_add_filter(m_root, filter, this);
-    return std::nullopt;
+    return {};
 }
 
 std::vector<unsigned> X11GlobalShortcuts::lock_variants() const
@@ -124,29 +124,29 @@ std::vector<unsigned> X11GlobalShortcuts::lock_variants() const
     return variants;
 }
 
-std::optional<std::string> X11GlobalShortcuts::register_hotkey(Hotkey const& hotkey)
+Result<void> X11GlobalShortcuts::register_hotkey(Hotkey const& hotkey)
 {
-    return call_on_main([&] { return grab(hotkey); }).value_or("the event loop has ended");
+    return call_on_main([&] { return grab(hotkey); }).value_or(AppError::message("the event loop has ended"));
 }
 
-std::optional<std::string> X11GlobalShortcuts::unregister_hotkey(Hotkey const& hotkey)
+Result<void> X11GlobalShortcuts::unregister_hotkey(Hotkey const& hotkey)
 {
-    return call_on_main([&] { return ungrab(hotkey); }).value_or("the event loop has ended");
+    return call_on_main([&] { return ungrab(hotkey); }).value_or(AppError::message("the event loop has ended"));
 }
 
-std::optional<std::string> X11GlobalShortcuts::grab(Hotkey const& hotkey)
+Result<void> X11GlobalShortcuts::grab(Hotkey const& hotkey)
 {
     if (!m_display)
-        return "global shortcuts are not available";
+        return AppError::message("global shortcuts are not available");
     for (auto const& existing : m_grabs) {
         if (existing.hotkey == hotkey)
-            return "HotKey already registered";
+            return AppError::message("HotKey already registered");
     }
     KeySym const keysym = keysym_of_code(hotkey.code);
     Display* xdisplay = GDK_DISPLAY_XDISPLAY(m_display);
     KeyCode const keycode = keysym ? XKeysymToKeycode(xdisplay, keysym) : 0;
     if (keycode == 0)
-        return fmt::format("no key on this keyboard for {}", hotkey.code);
+        return AppError::message(fmt::format("no key on this keyboard for {}", hotkey.code));
 
     unsigned const modifiers = modifier_mask_of(hotkey.modifiers);
     Window const root = GDK_WINDOW_XID(m_root);
@@ -159,17 +159,17 @@ std::optional<std::string> X11GlobalShortcuts::grab(Hotkey const& hotkey)
         for (unsigned locks : lock_variants())
             XUngrabKey(xdisplay, keycode, modifiers | locks, root);
         gdk_x11_display_error_trap_pop_ignored(m_display);
-        return "the key combination is held by another program";
+        return AppError::message("the key combination is held by another program");
     }
     m_grabs.push_back({ hotkey, keycode, modifiers, false });
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> X11GlobalShortcuts::ungrab(Hotkey const& hotkey)
+Result<void> X11GlobalShortcuts::ungrab(Hotkey const& hotkey)
 {
     auto const it = std::find_if(m_grabs.begin(), m_grabs.end(), [&](Grab const& grab) { return grab.hotkey == hotkey; });
     if (it == m_grabs.end())
-        return "HotKey not registered";
+        return AppError::message("HotKey not registered");
     Display* xdisplay = GDK_DISPLAY_XDISPLAY(m_display);
     Window const root = GDK_WINDOW_XID(m_root);
     gdk_x11_display_error_trap_push(m_display);
@@ -177,7 +177,7 @@ std::optional<std::string> X11GlobalShortcuts::ungrab(Hotkey const& hotkey)
         XUngrabKey(xdisplay, it->keycode, it->modifiers | locks, root);
     gdk_x11_display_error_trap_pop_ignored(m_display);
     m_grabs.erase(it);
-    return std::nullopt;
+    return {};
 }
 
 GdkFilterReturn X11GlobalShortcuts::filter(GdkXEvent* native, GdkEvent*, gpointer data)

@@ -30,15 +30,15 @@ public:
 
     char const* name() const override { return "global-shortcut"; }
     // Main thread, once the display is open. An error text when there is no X display.
-    std::optional<std::string> initialize(ShellApp&) override;
+    Result<void> initialize(ShellApp&) override;
 
     // Where presses are carried out: by default at once on the main loop; the application
     // queues them behind the running command.
     void deliver_through(std::function<void(std::function<void()>)> deliver) { m_deliver = std::move(deliver); }
 
     // Any thread; carried out on the main thread.
-    std::optional<std::string> register_hotkey(Hotkey const&) override;
-    std::optional<std::string> unregister_hotkey(Hotkey const&) override;
+    Result<void> register_hotkey(Hotkey const&) override;
+    Result<void> unregister_hotkey(Hotkey const&) override;
 
 private:
     struct Grab {
@@ -49,8 +49,8 @@ private:
     };
 
     static GdkFilterReturn filter(GdkXEvent*, GdkEvent*, gpointer self);
-    std::optional<std::string> grab(Hotkey const&);
-    std::optional<std::string> ungrab(Hotkey const&);
+    Result<void> grab(Hotkey const&);
+    Result<void> ungrab(Hotkey const&);
     std::vector<unsigned> lock_variants() const;
 
     Handler m_handler;

@@ -3,26 +3,20 @@
 #include "enumerate/monitors.h"
 #include "ffmpeg/screenshot.h"
 #include "lib/utf8.h"
+#include "platform/file_io.h"
 #include "platform/screen_grab.h"
 #include "platform/user_folders.h"
 #include "window_modes/bitmap_file.h"
 #include "window_modes/main_geometry.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fmt/format.h>
-#include <memory>
+#include <string_view>
 
 namespace vimlo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 ScreenRect primary_area()
 {
@@ -41,28 +35,24 @@ nlohmann::ordered_json serialize_region_shot(RegionShot const& shot)
     return { { "img", shot.img }, { "ox", shot.ox }, { "oy", shot.oy }, { "width", shot.width }, { "height", shot.height } };
 }
 
-std::optional<GrabFailure> grab_screen_bitmap(ScreenRect const& area, fs::path const& path)
+Result<void> grab_screen_bitmap(ScreenRect const& area, fs::path const& path)
 {
     if (area.width < 1 || area.height < 1)
-        return GrabFailure { "invalid capture size" };
+        return AppError::message("invalid capture size");
     std::uint64_t const stride = bitmap_stride(area.width);
     std::vector<std::uint8_t> pixels(bitmap_data_size(area.width, area.height), 0);
 
     if (auto failure = platform::grab_screen_bgr(area.x, area.y, area.width, area.height, stride, pixels)) {
         if (*failure == platform::ScreenGrabFailure::NoDisplay)
-            return GrabFailure { "GetDC failed" };
-        return GrabFailure { "BitBlt/GetDIBits failed" };
+            return AppError::message("GetDC failed");
+        return AppError::message("BitBlt/GetDIBits failed");
     }
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return GrabFailure { AppError::io(errno).text() };
-    std::setvbuf(file.get(), nullptr, _IOFBF, 8 * 1024);
+    auto file = VIMLO_TRY(platform::create_truncated(path));
     auto const header = bitmap_header(area.width, area.height);
-    if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()
-        || std::fwrite(pixels.data(), 1, pixels.size(), file.get()) != pixels.size() || std::fflush(file.get()) != 0)
-        return GrabFailure { AppError::io(errno).text() };
-    return std::nullopt;
+    VIMLO_TRY(file.write_all(std::string_view(reinterpret_cast<char const*>(header.data()), header.size())));
+    VIMLO_TRY(file.write_all(std::string_view(reinterpret_cast<char const*>(pixels.data()), pixels.size())));
+    return file.close_reporting();
 }
 
 Result<RegionShot> begin_region_select(WindowOps& window)
@@ -71,7 +61,7 @@ Result<RegionShot> begin_region_select(WindowOps& window)
     ScreenRect const area = primary_area();
 
     fs::path image = region_still_folder() / "vimlo-region.bmp";
-    if (grab_screen_bitmap(area, image)) {
+    if (grab_screen_bitmap(area, image).is_error()) {
         image = region_still_folder() / "vimlo-region.png";
         VIMLO_TRY(ffmpeg_screenshot(area, image));
     }

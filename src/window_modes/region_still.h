@@ -24,13 +24,9 @@ struct RegionShot {
 // {"img","ox","oy","width","height"} in that order.
 nlohmann::ordered_json serialize_region_shot(RegionShot const&);
 
-// Why a grab failed; never shown to the page, it only switches to the fallback.
-struct GrabFailure {
-    std::string reason;
-};
-
-// Grabs the area into a bitmap file at the path (see bitmap_file.h), in one buffered pass.
-[[nodiscard]] std::optional<GrabFailure> grab_screen_bitmap(ScreenRect const& area, std::filesystem::path const& path);
+// Grabs the area into a bitmap file at the path (see bitmap_file.h). The error is never shown
+// to the page: it only switches to the fallback.
+[[nodiscard]] Result<void> grab_screen_bitmap(ScreenRect const& area, std::filesystem::path const& path);
 
 // Grabs the primary monitor (the BMP, else ffmpeg's PNG), then turns the calling window into
 // the overlay covering that monitor.

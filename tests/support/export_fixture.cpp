@@ -34,8 +34,8 @@ void run_ffmpeg_or_throw(std::vector<std::string> const& arguments)
 
 class NoShortcuts : public GlobalShortcuts {
 public:
-    std::optional<std::string> register_hotkey(Hotkey const&) override { return std::nullopt; }
-    std::optional<std::string> unregister_hotkey(Hotkey const&) override { return std::nullopt; }
+    Result<void> register_hotkey(Hotkey const&) override { return {}; }
+    Result<void> unregister_hotkey(Hotkey const&) override { return {}; }
 };
 
 } // namespace

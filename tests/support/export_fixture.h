@@ -67,7 +67,7 @@ class EventLog : public AppHandle {
 public:
     WindowOps* window(std::string_view) override { return nullptr; }
     void emit(std::string_view event, nlohmann::json const& payload) override { m_events.emplace_back(std::string(event), payload); }
-    bool allow_directory(std::filesystem::path const&, bool) override { return true; }
+    Result<void> allow_directory(std::filesystem::path const&, bool) override { return {}; }
     GlobalShortcuts& shortcuts() override;
     // The export never touches the recording state.
     Recorder& recorder() override;

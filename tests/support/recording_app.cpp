@@ -18,18 +18,18 @@ std::string hotkey_text(Hotkey const& hotkey)
     return text + hotkey.code;
 }
 
-std::optional<std::string> RecordingShortcuts::register_hotkey(Hotkey const& hotkey)
+Result<void> RecordingShortcuts::register_hotkey(Hotkey const& hotkey)
 {
     calls.push_back("register " + hotkey_text(hotkey));
     if (std::find(refused.begin(), refused.end(), hotkey) != refused.end())
-        return "the hotkey is already registered";
-    return std::nullopt;
+        return AppError::message("the hotkey is already registered");
+    return {};
 }
 
-std::optional<std::string> RecordingShortcuts::unregister_hotkey(Hotkey const& hotkey)
+Result<void> RecordingShortcuts::unregister_hotkey(Hotkey const& hotkey)
 {
     calls.push_back("unregister " + hotkey_text(hotkey));
-    return std::nullopt;
+    return {};
 }
 
 WindowOps* RecordingApp::window(std::string_view label)
@@ -46,10 +46,10 @@ void RecordingApp::emit(std::string_view event, nlohmann::json const& payload)
     events.push_back({ std::string(event), payload });
 }
 
-bool RecordingApp::allow_directory(std::filesystem::path const& folder, bool)
+Result<void> RecordingApp::allow_directory(std::filesystem::path const& folder, bool)
 {
     allowed.push_back(folder);
-    return true;
+    return {};
 }
 
 } // namespace vimlo::test

@@ -17,8 +17,8 @@ namespace vimlo::test {
 // like. Hotkeys listed in `refused` answer an error, as when another program holds them.
 class RecordingShortcuts final : public GlobalShortcuts {
 public:
-    std::optional<std::string> register_hotkey(Hotkey const&) override;
-    std::optional<std::string> unregister_hotkey(Hotkey const&) override;
+    Result<void> register_hotkey(Hotkey const&) override;
+    Result<void> unregister_hotkey(Hotkey const&) override;
 
     std::vector<std::string> calls;
     std::vector<Hotkey> refused;
@@ -70,7 +70,7 @@ class RecordingApp final : public AppHandle {
 public:
     WindowOps* window(std::string_view label) override;
     void emit(std::string_view event, nlohmann::json const& payload) override;
-    bool allow_directory(std::filesystem::path const& folder, bool recursive) override;
+    Result<void> allow_directory(std::filesystem::path const& folder, bool recursive) override;
     GlobalShortcuts& shortcuts() override { return m_shortcuts; }
     Recorder& recorder() override { return m_recorder; }
 

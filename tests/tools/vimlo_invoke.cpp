@@ -34,8 +34,8 @@ void print_line(nlohmann::ordered_json const& value)
 // Accepts every registration: the key grabs belong to the desktop shell.
 class UnboundShortcuts final : public GlobalShortcuts {
 public:
-    std::optional<std::string> register_hotkey(Hotkey const&) override { return std::nullopt; }
-    std::optional<std::string> unregister_hotkey(Hotkey const&) override { return std::nullopt; }
+    Result<void> register_hotkey(Hotkey const&) override { return {}; }
+    Result<void> unregister_hotkey(Hotkey const&) override { return {}; }
 };
 
 class HeadlessApp final : public AppHandle {
@@ -62,10 +62,10 @@ public:
         print_line(line);
     }
 
-    bool allow_directory(std::filesystem::path const& folder, bool) override
+    Result<void> allow_directory(std::filesystem::path const& folder, bool) override
     {
         m_allowed.insert(folder);
-        return true;
+        return {};
     }
 
     GlobalShortcuts& shortcuts() override { return m_shortcuts; }

@@ -43,7 +43,7 @@ std::vector<std::uint8_t> read_all(fs::path const& path)
 TEST_F(GrabScreenBitmap, WritesTheHeaderThenEveryRow)
 {
     fs::path const file = m_folder / "still.bmp";
-    ASSERT_FALSE(grab_screen_bitmap({ 0, 0, 1366, 768 }, file).has_value());
+    ASSERT_TRUE(grab_screen_bitmap({ 0, 0, 1366, 768 }, file).is_ok());
     auto const bytes = read_all(file);
     ASSERT_EQ(bytes.size(), 3'148'854u);
     auto const header = bitmap_header(1366, 768);
@@ -59,7 +59,7 @@ TEST_F(GrabScreenBitmap, StoresRowsBottomUpAsBlueGreenRed)
     test::paint_root(0, 0, 16, 8, 0xff0000);
     test::paint_root(0, 8, 16, 8, 0x0000ff);
     fs::path const file = m_folder / "corner.bmp";
-    ASSERT_FALSE(grab_screen_bitmap({ 0, 0, 16, 16 }, file).has_value());
+    ASSERT_TRUE(grab_screen_bitmap({ 0, 0, 16, 16 }, file).is_ok());
     auto const bytes = read_all(file);
     ASSERT_EQ(bytes.size(), 54u + 48 * 16);
     std::vector<std::uint8_t> const first_row_pixel(bytes.begin() + 54, bytes.begin() + 57);
@@ -71,7 +71,7 @@ TEST_F(GrabScreenBitmap, StoresRowsBottomUpAsBlueGreenRed)
 TEST_F(GrabScreenBitmap, LeavesTheAreaOffTheScreenBlack)
 {
     fs::path const file = m_folder / "off.bmp";
-    ASSERT_FALSE(grab_screen_bitmap({ -4000, -4000, 8, 8 }, file).has_value());
+    ASSERT_TRUE(grab_screen_bitmap({ -4000, -4000, 8, 8 }, file).is_ok());
     auto const bytes = read_all(file);
     ASSERT_EQ(bytes.size(), 54u + 24 * 8);
     EXPECT_TRUE(std::all_of(bytes.begin() + 54, bytes.end(), [](std::uint8_t b) { return b == 0; }));
@@ -98,11 +98,11 @@ TEST_P(GrabScreenBitmapFailure, GivesItsReason)
         ::setenv("DISPLAY", ":4093", 1);
     auto const failure = grab_screen_bitmap(c.area, file);
     ::setenv("DISPLAY", display.c_str(), 1);
-    ASSERT_TRUE(failure.has_value());
+    ASSERT_TRUE(failure.is_error());
     if (*c.reason)
-        EXPECT_EQ(failure->reason, c.reason);
+        EXPECT_EQ(failure.error().text(), c.reason);
     else
-        EXPECT_NE(failure->reason.find("(os error"), std::string::npos) << failure->reason;
+        EXPECT_NE(failure.error().text().find("(os error"), std::string::npos) << failure.error().text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, GrabScreenBitmapFailure,

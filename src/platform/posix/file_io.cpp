@@ -1,11 +1,11 @@
 #include "platform/file_io.h"
 
-#include "platform/process.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +82,72 @@ Result<void> replace_file_atomically(std::filesystem::path const& link_or_file, 
     }
     sync_folder(path.parent_path());
     return {};
+}
+
+Result<FileDescriptor> create_truncated(std::filesystem::path const& path)
+{
+    int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return AppError::io(errno);
+    return FileDescriptor(fd);
+}
+
+Result<void> write_file(std::filesystem::path const& path, std::string_view bytes)
+{
+    auto file = VIMLO_TRY(create_truncated(path));
+    VIMLO_TRY(file.write_all(bytes));
+    return file.close_reporting();
+}
+
+Result<void> check_folder_takes_writes(std::filesystem::path const& folder)
+{
+    std::string name = (folder / ".vimlo-write-check-XXXXXX").string();
+    int const fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return AppError::io(errno);
+    FileDescriptor file(fd);
+    std::string const block(256 * 1024, '\0');
+    auto written = file.write_all(block);
+    if (written.is_ok() && ::fsync(file.fd()) != 0)
+        written = AppError::io(errno);
+    auto closed = file.close_reporting();
+    ::unlink(name.c_str());
+    if (written.is_error())
+        return written;
+    return closed;
+}
+
+Result<std::filesystem::path> create_unique_folder(std::filesystem::path const& parent, std::string_view prefix)
+{
+    std::string path = (parent / (std::string(prefix) + "XXXXXX")).string();
+    if (!::mkdtemp(path.data()))
+        return AppError::io(errno);
+    return std::filesystem::path(path);
+}
+
+Result<bool> rename_unless_taken(std::filesystem::path const& from, std::filesystem::path const& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return AppError::io(errno);
+}
+
+Result<FileDescriptor> lock_file(std::filesystem::path const& path, LockFile opening)
+{
+    int const creation = opening == LockFile::MustBeNew ? O_CREAT | O_EXCL : O_CREAT;
+    int const fd = ::open(path.c_str(), creation | O_RDWR | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return AppError::io(errno);
+    FileDescriptor lock(fd);
+    int result = 0;
+    do {
+        result = ::flock(lock.fd(), LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return AppError::io(errno);
+    return lock;
 }
 
 } // namespace vimlo::platform

@@ -1,0 +1,46 @@
+#pragma once
+
+// The program's one owner of an open file: a file, a pipe's end, a lock, a socket.
+
+#include "lib/result.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vimlo::platform {
+
+// One open file descriptor, closed when the object goes.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor() { close(); }
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(FileDescriptor const&) = delete;
+    FileDescriptor& operator=(FileDescriptor const&) = delete;
+
+    bool is_open() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    void close();
+    // Closes and reports what the system said, for files whose last write matters.
+    [[nodiscard]] Result<void> close_reporting();
+
+    // Everything up to the end of the stream.
+    [[nodiscard]] Result<std::string> read_to_end();
+    // All of the bytes, continuing after interrupted and partial writes. A pipe whose reader
+    // has gone answers the broken-pipe error instead of ending this process.
+    [[nodiscard]] Result<void> write_all(std::string_view bytes);
+
+private:
+    int m_fd { -1 };
+};
+
+} // namespace vimlo::platform
