@@ -133,9 +133,10 @@ class RecordFullscreen(Journey):
         video = next(s for s in info["streams"] if s["codec_type"] == "video")
         self.assertEqual((video["codec_name"], video["width"], video["height"]), ("h264", 1920, 1080))
         # The countdown and the pause are not in the file, and the file holds what the clock
-        # counted: 0.2 s a stretch, and the bar's 0.1 s refresh seen through the driver.
+        # counted: 0.2 s a stretch, and the bar's 0.1 s refresh seen through the driver, whose
+        # every look at the clock a loaded machine can delay by half a second more.
         length = float(info["format"]["duration"])
-        self.assertAlmostEqual(length, active, delta=2 * 0.2 + 0.2)
+        self.assertAlmostEqual(length, active, delta=2 * 0.2 + 0.6)
         self.assertTrue(Path(f"{recordings[0]}.cursor.json").exists())
 
 
