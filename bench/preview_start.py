@@ -237,7 +237,8 @@ def vimlo(clip, count, work, env_extra=None):
         program.click(f".grid-card[title='{name}']", timeout=30)
         video = "document.querySelector('[data-screen=EditorScreen] video')"
         ready_at = program.wait(lambda: program.js(f"const v = {video}; return v && v.readyState >= 4 ? (performance.timeOrigin + performance.now()) / 1000 : null"), 60)
-        program.js(f"window.__watch = {WATCH.strip()}; {video}.addEventListener('play', () => window.__watch({video}, arguments[0]));", server.origin)
+        # Caught on the document: the page may play on another element than the one it loaded.
+        program.js(f"const base = arguments[0]; window.__watch = {WATCH.strip()}; document.addEventListener('play', (event) => {{ if (event.target.matches('[data-screen=EditorScreen] video')) window.__watch(event.target, base); }}, true);", server.origin)
         button = program.element(".editor-play")
         program.wait_still(button)
         point = screen_point(program, button)

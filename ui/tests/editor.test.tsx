@@ -211,7 +211,7 @@ describe('EditorScreen effects preview', () => {
     const { container } = render(<EditorScreen />);
     await act(async () => undefined);
     const video = container.querySelector('video')!;
-    Object.defineProperty(video, 'currentTime', { value: 3.1, configurable: true });
+    Object.defineProperty(video, 'currentTime', { value: 3.1, configurable: true, writable: true });
     fireEvent.timeUpdate(video);
     expect(container.querySelectorAll('.click-ring')).toHaveLength(1);
     expect(screen.getByText('Ctrl+C').classList).toContain('key-pop');
@@ -268,5 +268,59 @@ describe('EditorScreen effects preview', () => {
   it('defines no animations of its own beside the shared ones', () => {
     const stylesheet = readFileSync(join(process.cwd(), 'src/screens/editor/editor.css'), 'utf8');
     expect(stylesheet).not.toMatch(/@keyframes|animation\s*:/);
+  });
+});
+
+describe('EditorScreen first play', () => {
+  async function renderVideo() {
+    const media = stubMedia();
+    installFakeBridge({ cursor_data: null });
+    appStore.setState({ lastResult: recording, editorReturn: 'library', view: 'editor' });
+    const { container } = render(<EditorScreen />);
+    await act(async () => undefined);
+    fireEvent.loadedMetadata(container.querySelector('video')!);
+    const videos = () => Array.from(container.querySelectorAll('video'));
+    return { container, media, videos };
+  }
+
+  // The web view's first play of a video loaded some time ago waits for its sound output to
+  // play through that time; a video element made at the press does not.
+  it.each([
+    ['the play button', (c: HTMLElement) => fireEvent.click(c.querySelector('.editor-play')!)],
+    ['a click on the video', (c: HTMLElement) => fireEvent.click(c.querySelector('video')!)],
+    ['the space bar', () => fireEvent.keyDown(window, { code: 'Space', key: ' ' })],
+  ])('plays first on a fresh element from %s, the shown one kept over it until it shows a frame', async (_, press) => {
+    const { container, media, videos } = await renderVideo();
+    const [shown] = videos();
+    press(container);
+    const [fresh, leaving] = videos();
+    expect(leaving).toBe(shown);
+    expect(fresh).not.toBe(shown);
+    expect(leaving.classList).toContain('editor-video-leaving');
+    expect(media.calls).toEqual([['play', fresh]]);
+    // Its first frame is up once its time moves.
+    media.at(fresh, 0.02);
+    fireEvent.timeUpdate(fresh);
+    expect(videos()).toHaveLength(2);
+    media.at(fresh, 0.3);
+    fireEvent.timeUpdate(fresh);
+    expect(videos()).toEqual([fresh]);
+    // The one that left has let its media go.
+    expect(media.calls).toEqual([['play', fresh], ['load', shown]]);
+    expect(shown.hasAttribute('src')).toBe(false);
+    press(container);
+    press(container);
+    expect(videos()).toEqual([fresh]);
+    expect(media.calls.slice(2)).toEqual([['pause', fresh], ['play', fresh]]);
+  });
+
+  it('starts the first play where the video stood, at the chosen speed', async () => {
+    const { container, media, videos } = await renderVideo();
+    fireEvent.click(screen.getByText('2×'));
+    media.at(videos()[0], 4.5);
+    fireEvent.click(container.querySelector('.editor-play')!);
+    const [fresh] = videos();
+    expect(media.seeks.get(fresh)).toEqual([4.5]);
+    expect(fresh.playbackRate).toBe(2);
   });
 });

@@ -14,6 +14,7 @@ import { StudioEffectsPanel } from './home/StudioEffectsPanel';
 import { ExportButton } from './editor/ExportButton';
 import { ExportProgress } from './editor/ExportProgress';
 import { TrimHandle } from './editor/TrimHandle';
+import { usePreviewVideos } from './editor/previewPlayback';
 import {
   activeClicks,
   activeKeys,
@@ -47,6 +48,7 @@ export function EditorScreen() {
   const setView = appStore((s) => s.setView);
 
   const videoRef = useRef<HTMLVideoElement>(null);
+  const videos = usePreviewVideos(videoRef);
   const areaRef = useRef<HTMLDivElement>(null);
   const timelineRef = useRef<HTMLDivElement>(null);
   const [playing, setPlaying] = useState(false);
@@ -110,6 +112,9 @@ export function EditorScreen() {
   const durationRef = useRef(duration);
   durationRef.current = duration;
 
+  const { reset: resetPlayback } = videos;
+  useEffect(() => resetPlayback(), [path, resetPlayback]);
+
   const seekTo = (seconds: number) => {
     const video = videoRef.current;
     if (!video) return;
@@ -124,7 +129,7 @@ export function EditorScreen() {
       const start = (trim.start / 100) * duration;
       const end = (trim.end / 100) * duration;
       if (video.currentTime < start || video.currentTime >= end) seekTo(start);
-      void video.play()?.catch(() => {});
+      videos.play();
     } else {
       video.pause();
     }
@@ -140,6 +145,7 @@ export function EditorScreen() {
     togglePlayback();
   };
 
+  const { play } = videos;
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const video = videoRef.current;
@@ -152,7 +158,7 @@ export function EditorScreen() {
       if (event.code === 'Space') {
         if (tag === 'BUTTON') return;
         event.preventDefault();
-        if (video.paused) void video.play()?.catch(() => {});
+        if (video.paused) play();
         else video.pause();
         return;
       }
@@ -169,7 +175,7 @@ export function EditorScreen() {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  }, [play]);
 
   const onLoadedMetadata = () => {
     const video = videoRef.current;
@@ -213,7 +219,7 @@ export function EditorScreen() {
       window.removeEventListener('pointermove', move);
       window.removeEventListener('pointerup', release);
       seek(e.clientX);
-      void video.play()?.catch(() => {});
+      videos.play();
     };
     window.addEventListener('pointermove', move);
     window.addEventListener('pointerup', release);
@@ -226,6 +232,10 @@ export function EditorScreen() {
   };
 
   const height = videoSize.h || lastResult?.height || 0;
+  const videoStyle = {
+    borderRadius: `${settings.cornerRadius}px`,
+    boxShadow: settings.shadow ? '0 30px 60px -15px rgba(0,0,0,0.6)' : 'none',
+  };
 
   const exportAs = async (format: ExportFormat) => {
     if (!lastResult) return;
@@ -291,21 +301,32 @@ export function EditorScreen() {
             style={{ background: previewBackground(settings.background), padding: previewPadding(settings.padding, areaSize.w, areaSize.h) }}
           >
             {host && path ? (
-              <video
-                ref={videoRef}
-                className="editor-video"
-                src={assetUrl(path)}
-                style={{
-                  borderRadius: `${settings.cornerRadius}px`,
-                  boxShadow: settings.shadow ? '0 30px 60px -15px rgba(0,0,0,0.6)' : 'none',
-                }}
-                onClick={clickVideo}
-                onPlay={() => setPlaying(true)}
-                onPause={() => setPlaying(false)}
-                onLoadedMetadata={onLoadedMetadata}
-                onTimeUpdate={onTimeUpdate}
-                onSeeked={() => setTime(videoRef.current?.currentTime ?? 0)}
-              />
+              videos.keys.map((key, index) =>
+                index === 0 ? (
+                  <video
+                    key={key}
+                    ref={videoRef}
+                    className="editor-video"
+                    src={assetUrl(path)}
+                    style={videoStyle}
+                    onClick={clickVideo}
+                    onPlay={() => setPlaying(true)}
+                    onPause={() => setPlaying(false)}
+                    onLoadedMetadata={onLoadedMetadata}
+                    onTimeUpdate={onTimeUpdate}
+                    onSeeked={() => setTime(videoRef.current?.currentTime ?? 0)}
+                  />
+                ) : (
+                  // The element shown before the first play, kept over the fresh one until that shows a frame.
+                  <video
+                    key={key}
+                    ref={videos.releaseLeaving}
+                    className="editor-video editor-video-leaving"
+                    src={assetUrl(path)}
+                    style={{ ...videoStyle, ...videos.leavingBox }}
+                  />
+                ),
+              )
             ) : (
               <div
                 className="editor-video editor-video-empty"
