@@ -112,12 +112,17 @@ class RecordFullscreen(Journey):
         # The preview plays from the page's own play button.
         program.wait(lambda: program.js("return document.querySelector('[data-screen=EditorScreen] video').readyState") >= 2, 20, "the preview never loaded")
         self.assertEqual(program.js("return document.querySelector('[data-screen=EditorScreen] video').videoWidth"), 1920)
+        # The first press plays on a fresh element, which starts in about 1-2 s however long
+        # the editor has been open (bench/ measures it against a bare web view); every later
+        # press plays at once (about 0.25 s to 0.2 s played). Here 5 s and 3 s, for a loaded
+        # machine.
         program.click(".editor-play")
-        program.wait(lambda: program.js("return document.querySelector('[data-screen=EditorScreen] video').currentTime") > 0.3, 10, "the preview does not play")
+        program.wait(lambda: program.js("return document.querySelector('[data-screen=EditorScreen] video').currentTime") > 0.3, 5, "the preview does not play")
         program.screenshot("editor-playing")
-        # The first press waits for the web view's sound output to start, as long as in a bare
-        # web view (bench/ measures both); every later press plays at once (about 0.25 s to
-        # 0.2 s played, here given 3 s for a loaded machine).
+        # The element shown before the first play is gone once the fresh one shows its frames.
+        program.wait(lambda: program.js("return document.querySelectorAll('[data-screen=EditorScreen] video').length") == 1, 5, "the element shown before the play stays")
+        # The element shown before the first play is gone once the fresh one shows its frames.
+        program.wait(lambda: program.js("return document.querySelectorAll('[data-screen=EditorScreen] video').length") == 1, 5, "the element shown before the play stays")
         video = "document.querySelector('[data-screen=EditorScreen] video')"
         program.click(".editor-play")
         program.wait(lambda: program.js(f"return {video}.paused"), 5, "the preview does not pause")

@@ -248,6 +248,7 @@ describe('EditorScreen effects preview', () => {
       await act(async () => undefined);
       const shown = () => container.querySelector('video')!;
       fireEvent.click(shown());
+      fireEvent.canPlay(shown());
       const first = container.querySelector('.play-flash');
       expect(first?.getAttribute('data-kind')).toBe('play');
       act(() => vi.advanceTimersByTime(300));
@@ -297,6 +298,9 @@ describe('EditorScreen first play', () => {
     expect(leaving).toBe(shown);
     expect(fresh).not.toBe(shown);
     expect(leaving.classList).toContain('editor-video-leaving');
+    // Played once it has loaded.
+    expect(media.calls).toEqual([]);
+    fireEvent.canPlay(fresh);
     expect(media.calls).toEqual([['play', fresh]]);
     // Its first frame is up once its time moves.
     media.at(fresh, 0.02);

@@ -72,6 +72,13 @@ export function usePreviewVideos(videoRef: RefObject<HTMLVideoElement | null>): 
       };
       if (typeof fresh.requestVideoFrameCallback === 'function') fresh.requestVideoFrameCallback(shown);
       for (const name of events) fresh.addEventListener(name, check);
+      // Played once it has loaded (its stream then opens as it plays): a web view asked to
+      // play a video it has not loaded yet could lose its time when paused within the first
+      // second, and stay at 0 after.
+      if (fresh.readyState < 3) {
+        fresh.addEventListener('canplay', () => void fresh.play()?.catch(() => {}), { once: true });
+        return;
+      }
     }
     void fresh.play()?.catch(() => {});
   }, [videoRef]);
