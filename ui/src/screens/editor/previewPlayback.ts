@@ -4,12 +4,12 @@
 // first play, starts the sound as far into that stream as the video has stood loaded; the
 // picture keeps still until the sound server has played through that gap, so a press made
 // some seconds after the editor opened waited as many seconds. A video element made at the
-// press opens its stream already playing and starts without that wait, so the first play
-// goes to a fresh element. The one that was shown stays over it, paused on its frame, until
-// the fresh one shows a frame of its own: the picture does not blank, and its open stream
-// keeps the sound server's output running, which a new stream would otherwise wait on when
-// no other stream is open. Once the sound has run, later plays start at once however long
-// the pause, so only the first play needs this.
+// press is played as soon as it has loaded, so its stream has next to nothing to wait
+// through: the first play goes to a fresh element. The one that was shown stays over it,
+// paused on its frame, until the fresh one shows a frame of its own: the picture does not
+// blank, and its open stream keeps the sound server's output running, which a new stream
+// would otherwise wait on when no other stream is open. Once the sound has run, later plays
+// start at once however long the pause, so only the first play needs this.
 
 import { useCallback, useRef, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
