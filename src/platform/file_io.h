@@ -7,7 +7,9 @@
 #include "lib/result.h"
 #include "platform/file_descriptor.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,16 @@ namespace vimlo::platform {
 // Renames `from` to `to` unless an entry of that name exists, in one step: false then, and
 // nothing moved.
 [[nodiscard]] Result<bool> rename_unless_taken(std::filesystem::path const& from, std::filesystem::path const& to);
+
+// A file read or written a piece at a time through the C library, for files too large to hold
+// whole (a recording's sound); closed when the handle goes.
+struct StreamClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using StreamFile = std::unique_ptr<std::FILE, StreamClose>;
+
+// Opens the file with a C library mode ("rb", "wb"...).
+[[nodiscard]] Result<StreamFile> open_stream_file(std::filesystem::path const&, char const* mode);
 
 enum class LockFile {
     MustBeNew, // the file is created, and it is an error that it exists

@@ -2,6 +2,7 @@
 
 #include "ffmpeg/container_duration.h"
 #include "ffmpeg/join.h"
+#include "platform/file_io.h"
 #include "recorder/wav_header.h"
 
 #include <algorithm>
@@ -50,11 +51,6 @@ std::optional<std::size_t> stretch_by_time(std::vector<SoundStretchStart> const&
     }
     return best;
 }
-
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileClose>;
 
 std::uint16_t u16_at(std::uint8_t const* bytes) { return std::uint16_t(bytes[0] | bytes[1] << 8); }
 std::uint32_t u32_at(std::uint8_t const* bytes)
@@ -129,15 +125,11 @@ std::vector<SoundCut> plan_sound_cuts(std::vector<SoundStretchStart> const& stre
 Result<void> write_cut_sound(std::filesystem::path const& sound_path, std::vector<SoundCut> const& cuts,
     std::filesystem::path const& output)
 {
-    File in(std::fopen(sound_path.c_str(), "rb"));
-    if (!in)
-        return AppError::io(errno);
+    auto const in = VIMLO_TRY(platform::open_stream_file(sound_path, "rb"));
     auto const sound = read_sound_file(in.get(), sound_path);
     if (!sound)
         return AppError::message("the sound file cannot be read");
-    File out(std::fopen(output.c_str(), "wb"));
-    if (!out)
-        return AppError::io(errno);
+    auto const out = VIMLO_TRY(platform::open_stream_file(output, "wb"));
 
     auto const block = sound->format.block_align_bytes;
     std::uint64_t total = 0;
@@ -208,9 +200,10 @@ std::vector<std::filesystem::path> sounds_in_step_with_picture(std::vector<Captu
     for (auto const& sound : sounds) {
         auto output = sound.wav;
         output.replace_extension("aligned.wav");
-        File in(std::fopen(sound.wav.c_str(), "rb"));
-        auto const file = in ? read_sound_file(in.get(), sound.wav) : std::nullopt;
-        in.reset();
+        auto const file = [&]() -> std::optional<SoundFile> {
+            auto in = platform::open_stream_file(sound.wav, "rb");
+            return in.is_ok() ? read_sound_file(in.value().get(), sound.wav) : std::nullopt;
+        }();
         if (!file) {
             aligned.push_back(sound.wav);
             continue;

@@ -109,5 +109,14 @@ TEST(CutSound, RefusesAFileThatIsNoSound)
     EXPECT_TRUE(write_cut_sound(folder.path() / "in.wav", { { 0, 1, 0, 1 } }, folder.path() / "out.wav").is_error());
 }
 
+TEST(CutSound, NamesTheSystemsErrorForAFileThatCannotBeOpened)
+{
+    test::TempDir folder;
+    auto const missing = write_cut_sound(folder.path() / "gone.wav", { { 0, 1, 0, 1 } }, folder.path() / "out.wav");
+    ASSERT_TRUE(missing.is_error());
+    EXPECT_NE(missing.error().text().find("(os error 2)"), std::string::npos) << missing.error().text();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.wav"));
+}
+
 } // namespace
 } // namespace vimlo

@@ -52,6 +52,14 @@ Result<std::string> read_whole_file(std::filesystem::path const& path)
     return FileDescriptor(fd).read_to_end();
 }
 
+Result<StreamFile> open_stream_file(std::filesystem::path const& path, char const* mode)
+{
+    StreamFile file(std::fopen(path.c_str(), mode));
+    if (!file)
+        return AppError::io(errno);
+    return file;
+}
+
 Result<void> replace_file_atomically(std::filesystem::path const& link_or_file, std::string_view bytes)
 {
     // A link (a settings file kept with the user's other dotfiles) stays a link: the file it
