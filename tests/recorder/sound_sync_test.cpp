@@ -57,23 +57,11 @@ protected:
     // up; the flash covers the whole screen, and the sound's timing is the same for any area.
     nlohmann::json settings() const
     {
-        return {
-            { "mode", "region" },
-            { "region", { { "x", 320 }, { "y", 180 }, { "width", 640 }, { "height", 360 } } },
-            { "systemAudio", true },
-            { "micEnabled", false },
-            { "webcamEnabled", false },
-            { "fps", GetParam().fps },
-            { "countdown", 0 },
-            { "showClicks", false },
-            { "showKeys", false },
-            { "autoZoom", false },
-            { "smoothCursor", false },
-            { "background", { { "kind", "none" }, { "value", "" } } },
-            { "padding", 0 },
-            { "cornerRadius", 0 },
-            { "shadow", false },
-        };
+        auto settings = test::plain_session_settings("region");
+        settings["region"] = { { "x", 320 }, { "y", 180 }, { "width", 640 }, { "height", 360 } };
+        settings["systemAudio"] = true;
+        settings["fps"] = GetParam().fps;
+        return settings;
     }
 
     struct Recorded {

@@ -75,7 +75,7 @@ FlashAndBeep::FlashAndBeep()
     pa_buffer_attr const buffer { std::uint32_t(-1), bytes_of(4 * chunk_frames), std::uint32_t(-1), bytes_of(chunk_frames),
         std::uint32_t(-1) };
     int error = 0;
-    r.stream = pa_simple_new(nullptr, "vimlo sync check", PA_STREAM_PLAYBACK, nullptr, "flash and beep", &spec, nullptr,
+    r.stream = pa_simple_new(nullptr, "vimlo tests", PA_STREAM_PLAYBACK, nullptr, "beep", &spec, nullptr,
         &buffer, &error);
     if (!r.stream)
         return;
