@@ -1,0 +1,101 @@
+#include "ffmpeg/quiet_run.h"
+
+#include "support/fake_program.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Whether any process on the machine runs with exactly this argument.
+bool some_process_has_argument(std::string const& wanted)
+{
+    std::error_code error;
+    for (auto const& process : fs::directory_iterator("/proc", error)) {
+        std::ifstream file(process.path() / "cmdline", std::ios::binary);
+        std::string argument;
+        while (std::getline(file, argument, '\0')) {
+            if (argument == wanted)
+                return true;
+        }
+    }
+    return false;
+}
+
+struct DeadlineCase {
+    char const* what;
+    std::chrono::milliseconds deadline_in; // from the run's start
+    std::string script;                     // run by /bin/sh, with the marker file as $1
+    bool answers_timed_out;
+    bool marker_written;
+};
+
+class RunUnderDeadline : public testing::TestWithParam<DeadlineCase> { };
+
+// A child that is still running at its thread's deadline is ended there, and one asked for
+// after it never starts; either answers the timed-out error. One that ends in time answers
+// how it ended.
+TEST_P(RunUnderDeadline, EndsWhatOutlivesTheDeadline)
+{
+    test::TempDir folder;
+    auto const marker = folder.path() / "written";
+    auto const script = test::write_script(folder.path(), "child", GetParam().script);
+    platform::Command command(script);
+    command.arg(marker.string());
+
+    auto const started = Clock::now();
+    Result<platform::ExitStatus> status = [&] {
+        ChildRunDeadline const deadline(started + GetParam().deadline_in);
+        return run_quietly(std::move(command));
+    }();
+    auto const took = Clock::now() - started;
+
+    if (GetParam().answers_timed_out) {
+        ASSERT_TRUE(status.is_error());
+        EXPECT_EQ(status.error(), deadline_passed_error());
+        EXPECT_LT(took, GetParam().deadline_in + 2s) << "ended at the deadline, not at its own end";
+    } else {
+        ASSERT_TRUE(status.is_ok()) << status.error().text();
+        EXPECT_TRUE(status.value().success());
+    }
+    EXPECT_EQ(fs::exists(marker), GetParam().marker_written);
+    EXPECT_FALSE(some_process_has_argument(marker.string())) << "nothing of the child is left running";
+    EXPECT_FALSE(child_run_deadline_passed()) << "the deadline goes with its scope";
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, RunUnderDeadline,
+    testing::Values(DeadlineCase { "ends in time", 5000ms, "touch \"$1\"", false, true },
+        DeadlineCase { "outlives the deadline", 300ms, "while :; do sleep 0.1; done; touch \"$1\"", true, false },
+        DeadlineCase { "asked for after the deadline", -1ms, "touch \"$1\"", true, false }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
+TEST(ChildRunDeadline, AnInnerDeadlineCannotPutOffAnOuterOne)
+{
+    ChildRunDeadline const outer(Clock::now() - 1ms);
+    {
+        ChildRunDeadline const inner(Clock::now() + 1h);
+        EXPECT_TRUE(child_run_deadline_passed());
+    }
+    EXPECT_TRUE(child_run_deadline_passed());
+}
+
+TEST(ChildRunDeadline, WithoutOneAChildRunsToItsEnd)
+{
+    test::TempDir folder;
+    auto const script = test::write_script(folder.path(), "child", "sleep 0.5; exit 3");
+    auto const status = run_quietly(platform::Command(script));
+    ASSERT_TRUE(status.is_ok());
+    EXPECT_EQ(status.value().code, 3);
+}
+
+} // namespace
+} // namespace vimlo
