@@ -3,6 +3,7 @@
 #include "ffmpeg/container_duration.h"
 #include "ffmpeg/join.h"
 #include "ffmpeg/locate.h"
+#include "ffmpeg/place_recording.h"
 #include "ffmpeg/quiet_run.h"
 #include "platform/file_io.h"
 
@@ -47,6 +48,8 @@ Result<void> place_without_sound(std::filesystem::path const& video, std::filesy
     remove_if_present(recording);
     if (faststart_remux(video, recording).is_ok())
         return {};
+    if (child_run_deadline_passed())
+        return deadline_passed_error();
     std::error_code error;
     std::filesystem::copy_file(video, recording, std::filesystem::copy_options::overwrite_existing, error);
     if (error)
@@ -74,19 +77,32 @@ Result<void> make_recording(std::vector<std::filesystem::path> const& kept, std:
     return {};
 }
 
-void make_webcam_side_file(std::vector<std::filesystem::path> const& webcam_segments, std::filesystem::path const& recording)
+std::filesystem::path webcam_side_of(std::filesystem::path const& recording)
+{
+    auto side = recording;
+    side += ".webcam.mp4";
+    return side;
+}
+
+// A recording without its webcam side file is still a recording; only a join that its
+// deadline cut is a failure, since the webcam segments would go with the work folder.
+Result<void> make_webcam_side_file(std::vector<std::filesystem::path> const& webcam_segments, std::filesystem::path const& recording)
 {
     auto const kept = usable(webcam_segments);
     if (kept.empty())
-        return;
-    auto side = recording;
-    side += ".webcam.mp4";
+        return {};
+    auto const side = webcam_side_of(recording);
     if (kept.size() == 1) {
         std::error_code ignored;
         std::filesystem::copy_file(kept.front(), side, std::filesystem::copy_options::overwrite_existing, ignored);
-        return;
+        return {};
     }
-    (void)concat_segments(kept, side); // a recording without its webcam side file is still a recording
+    auto joined = concat_segments(kept, side);
+    if (joined.is_error() && child_run_deadline_passed()) {
+        remove_if_present(side);
+        return joined.release_error();
+    }
+    return {};
 }
 
 } // namespace
@@ -122,7 +138,7 @@ std::vector<std::string> mix_arguments(std::filesystem::path const& video, std::
     return args;
 }
 
-Result<MediaFacts> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
+Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
     std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
     std::filesystem::path const& work_dir, std::filesystem::path const& recording)
 {
@@ -130,20 +146,37 @@ Result<MediaFacts> assemble_recording(std::vector<std::filesystem::path> const& 
     if (kept.empty())
         return no_video();
 
-    auto const made = make_recording(kept, wavs, work_dir, recording);
-    auto const facts = made.is_ok() ? probe_media_facts(recording) : MediaFacts {};
-    if (facts.playable()) {
-        make_webcam_side_file(webcam_segments, recording);
-        return facts;
+    // What an earlier try of this folder left is made again.
+    auto const made_here = work_dir / "recording.mp4";
+    remove_if_present(made_here);
+    remove_if_present(webcam_side_of(made_here));
+
+    auto const made = make_recording(kept, wavs, work_dir, made_here);
+    auto const facts = made.is_ok() ? probe_media_facts(made_here) : MediaFacts {};
+    if (!facts.playable()) {
+        // Asked before the broken file goes, while the disk is still as full as ffmpeg found it.
+        auto const writable = platform::check_folder_takes_writes(work_dir);
+        remove_if_present(made_here);
+        if (writable.is_error())
+            return writable.error();
+        if (made.is_error())
+            return made.error();
+        return no_video();
     }
-    // Asked before the broken file goes, while the disk is still as full as ffmpeg found it.
-    auto const writable = platform::check_folder_takes_writes(recording.parent_path());
-    remove_if_present(recording);
-    if (writable.is_error())
-        return writable.error();
-    if (made.is_error())
-        return made.error();
-    return no_video();
+    auto const unplaced = [&] {
+        remove_if_present(made_here);
+        remove_if_present(webcam_side_of(made_here));
+    };
+    if (auto webcam = make_webcam_side_file(webcam_segments, made_here); webcam.is_error()) {
+        unplaced();
+        return webcam.release_error();
+    }
+    auto placed = place_recording(made_here, recording);
+    if (placed.is_error()) {
+        unplaced();
+        return placed.release_error();
+    }
+    return AssembledRecording { placed.release_value(), facts };
 }
 
 } // namespace vimlo

@@ -13,15 +13,25 @@
 
 namespace vimlo {
 
+// A recording made and placed.
+struct AssembledRecording {
+    std::filesystem::path path; // the name asked for, or the next free one
+    MediaFacts facts;           // read back from the file
+};
+
 // Joins the usable screen segments, mixes the WAV tracks (system sound first) into the video
 // as AAC with the index at the front, and joins the usable webcam segments into the
 // recording's ".webcam.mp4" side file. A mix that fails gives a recording without sound; a
-// remux that fails gives the video copied to the recording path. The recording is then read
-// back, and its facts answered. Nothing in the work folder is removed here, whatever happens:
-// without a usable screen segment the answer is the no-video error; a recording that cannot
-// be read back is removed, and the answer is the Io error of a folder that cannot be written
-// (a full disk), else the failure met on the way, else the no-video error.
-[[nodiscard]] Result<MediaFacts> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
+// remux that fails gives the video copied. All of it is made inside the work folder and read
+// back there; only then is it moved to `recording`, or beside it under the next free name
+// (place_recording), so that no file already in the output folder is ever replaced and a
+// recording cut short by a crash never shows there. Nothing in the work folder is removed
+// here, whatever happens: without a usable screen segment the answer is the no-video error; a
+// recording that cannot be read back is removed, and the answer is the Io error of a folder
+// that cannot be written (a full disk), else the failure met on the way, else the no-video
+// error. A run cut by its thread's ChildRunDeadline fails the whole assembly, so that the work
+// folder keeps everything for a later one.
+[[nodiscard]] Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
     std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
     std::filesystem::path const& work_dir, std::filesystem::path const& recording);
 

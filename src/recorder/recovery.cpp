@@ -118,10 +118,10 @@ std::vector<fs::path> recover_abandoned_sessions(fs::path const& output_dir)
         auto const segments = segments_in(folder, "seg-");
         auto const recording = unused_stamped_path(output_dir, "vimlo-", name.substr(session_folder_prefix.size()), ".mp4");
         auto const assembled = segments.empty()
-            ? Result<MediaFacts>(AppError::message("no segments"))
+            ? Result<AssembledRecording>(AppError::message("no segments"))
             : assemble_recording(segments, segments_in(folder, "cam-"), sound_in(folder), folder, recording);
         if (assembled.is_ok()) {
-            made.push_back(recording);
+            made.push_back(assembled.value().path);
             remove_folder(folder);
         } else if (assembled.error().kind() != AppError::Kind::Io && !any_playable(segments)) {
             remove_folder(folder);

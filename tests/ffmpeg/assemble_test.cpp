@@ -1,5 +1,6 @@
 #include "ffmpeg/assemble.h"
 
+#include "ffmpeg/quiet_run.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 
@@ -66,8 +67,8 @@ TEST_F(Assemble, ThreeSegmentsAndTwoWavsMakeOneFastStartRecordingWithAac)
     auto const made = assemble_recording({ segment(0, 1), segment(1, 1), segment(2, 1) }, {},
         { work / "system.wav", work / "mic.wav" }, work, recording);
     ASSERT_TRUE(made.is_ok()) << made.error().text();
-    EXPECT_TRUE(made.value().has_video);
-    EXPECT_NEAR(made.value().duration_seconds, 3.0, 0.2);
+    EXPECT_TRUE(made.value().facts.has_video);
+    EXPECT_NEAR(made.value().facts.duration_seconds, 3.0, 0.2);
     EXPECT_TRUE(fs::exists(work / "joined.mp4"));
     EXPECT_TRUE(test::index_before_media_data(recording));
     auto const probe = test::probe_media(recording);
@@ -120,6 +121,49 @@ TEST_F(Assemble, SeveralWebcamSegmentsAreJoinedIntoTheSideFile)
     auto const probe = test::probe_media(side);
     EXPECT_NEAR(test::duration_of(probe), 2.0, 0.15);
     EXPECT_FALSE(fs::exists(root.path() / "out folder" / "vimlo-20260101-120005.mp4.webcam.concat.txt"));
+}
+
+// A stop and the recovery assemble through here: a recording (or side file) of the same name
+// stays as it is, and this one takes the next free name with its webcam side file.
+TEST_F(Assemble, NeverReplacesAFileThatIsThere)
+{
+    std::ofstream(recording, std::ios::binary) << "an earlier recording";
+    auto earlier_webcam = recording;
+    earlier_webcam += ".webcam.mp4";
+    std::ofstream(earlier_webcam, std::ios::binary) << "its webcam";
+    auto const camera = work / "cam-000.mp4";
+    test::make_video(camera, 1, 160, 120);
+
+    auto const made = assemble_recording({ segment(0, 1) }, { camera }, {}, work, recording);
+
+    ASSERT_TRUE(made.is_ok()) << made.error().text();
+    EXPECT_EQ(made.value().path, root.path() / "out folder" / "vimlo-20260101-120005-2.mp4");
+    EXPECT_EQ(test::read_bytes(recording), "an earlier recording");
+    EXPECT_EQ(test::read_bytes(earlier_webcam), "its webcam");
+    EXPECT_EQ(test::codecs_of(test::probe_media(made.value().path), "video"), std::vector<std::string> { "h264" });
+    EXPECT_EQ(test::read_bytes(made.value().path.string() + ".webcam.mp4"), test::read_bytes(camera));
+    EXPECT_FALSE(fs::exists(work / "recording.mp4")) << "moved, not copied";
+}
+
+// Cut short by its deadline (a program that exits), the assembly leaves nothing in the output
+// folder and everything in the work folder.
+TEST_F(Assemble, CutByItsDeadlineLeavesTheOutputFolderAsItWas)
+{
+    test::make_wav(work / "system.wav", 2.0);
+    auto const segments = std::vector<fs::path> { segment(0, 1), segment(1, 1) };
+
+    auto const made = [&] {
+        ChildRunDeadline const deadline(std::chrono::steady_clock::now());
+        return assemble_recording(segments, {}, { work / "system.wav" }, work, recording);
+    }();
+
+    ASSERT_TRUE(made.is_error());
+    EXPECT_EQ(made.error(), deadline_passed_error());
+    EXPECT_EQ(std::distance(fs::directory_iterator(recording.parent_path()), fs::directory_iterator()), 1)
+        << "only the work folder";
+    for (auto const& kept : { "seg-000.mp4", "seg-001.mp4", "system.wav" })
+        EXPECT_TRUE(fs::exists(work / kept)) << kept;
+    EXPECT_TRUE(assemble_recording(segments, {}, { work / "system.wav" }, work, recording).is_ok()) << "a later try makes it";
 }
 
 struct MixCase {

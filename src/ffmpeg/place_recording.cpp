@@ -1,0 +1,93 @@
+#include "ffmpeg/place_recording.h"
+
+#include "ffmpeg/quiet_run.h"
+#include "platform/file_io.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace vimlo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int most_numbered_names = 1000;
+
+fs::path with_suffix(fs::path const& path, std::string_view suffix)
+{
+    auto named = path;
+    named += std::string(suffix);
+    return named;
+}
+
+bool exists_as_anything(fs::path const& path)
+{
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+bool name_taken(fs::path const& recording)
+{
+    if (exists_as_anything(recording))
+        return true;
+    for (auto const suffix : recording_side_file_suffixes) {
+        if (exists_as_anything(with_suffix(recording, suffix)))
+            return true;
+    }
+    return false;
+}
+
+// The file is copied whole under a hidden name in the destination's folder, and only then
+// given its name, so that nobody sees a recording half copied.
+Result<bool> copy_unless_taken(fs::path const& from, fs::path const& to)
+{
+    if (child_run_deadline_passed())
+        return deadline_passed_error();
+    auto const holder = VIMLO_TRY(platform::create_unique_folder(to.parent_path(), ".vimlo-placing-"));
+    auto const copy = holder / to.filename();
+    std::error_code error;
+    fs::copy_file(from, copy, fs::copy_options::none, error);
+    Result<bool> moved = error ? Result<bool>(AppError::io(error.value())) : platform::rename_unless_taken(copy, to);
+    std::error_code ignored;
+    fs::remove_all(holder, ignored);
+    if (moved.is_ok() && moved.value())
+        fs::remove(from, ignored);
+    return moved;
+}
+
+Result<bool> move_unless_taken(fs::path const& from, fs::path const& to)
+{
+    auto moved = platform::rename_unless_taken(from, to);
+    if (moved.is_error() && moved.error() == AppError::io(static_cast<int>(std::errc::cross_device_link)))
+        return copy_unless_taken(from, to);
+    return moved;
+}
+
+} // namespace
+
+fs::path numbered_path(fs::path const& path, int number)
+{
+    return path.parent_path() / fmt::format("{}-{}{}", path.stem().string(), number, path.extension().string());
+}
+
+Result<fs::path> place_recording(fs::path const& made, fs::path const& wanted)
+{
+    for (int number = 1; number <= most_numbered_names; ++number) {
+        auto const candidate = number == 1 ? wanted : numbered_path(wanted, number);
+        if (name_taken(candidate))
+            continue;
+        if (!VIMLO_TRY(move_unless_taken(made, candidate)))
+            continue;
+        // The name is this recording's now: no other recording's side file can come to
+        // carry it, so the webcam's cannot meet one.
+        auto const webcam = with_suffix(made, ".webcam.mp4");
+        if (exists_as_anything(webcam))
+            (void)move_unless_taken(webcam, with_suffix(candidate, ".webcam.mp4"));
+        return candidate;
+    }
+    return AppError::io(static_cast<int>(std::errc::file_exists));
+}
+
+} // namespace vimlo

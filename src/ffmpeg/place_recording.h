@@ -1,0 +1,29 @@
+#pragma once
+
+// Moving a finished recording out of its work folder into the output folder under a name of
+// its own: never over an existing file, and never under a name whose side files are there
+// already (they would belong to another recording, or pass for this one's).
+
+#include "lib/result.h"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+namespace vimlo {
+
+// The files named after a recording: its full name followed by one of these.
+inline constexpr std::array<std::string_view, 3> recording_side_file_suffixes { ".webcam.mp4", ".cursor.json", ".thumb.jpg" };
+
+// The path with "-{number}" put before its extension: vimlo-X.mp4 gives vimlo-X-2.mp4.
+[[nodiscard]] std::filesystem::path numbered_path(std::filesystem::path const&, int number);
+
+// Moves `made`, and its webcam side file when there is one beside it, to `wanted`, or, when
+// that name or a side file's name of it is taken, to the first numbered name (-2, -3, …)
+// whose names are all free. Each move is one step that never replaces: a name that another
+// program takes meanwhile sends this one on to the next. Across file systems the file is
+// copied in under a hidden name first. Answers the path taken; on failure `made` stays.
+[[nodiscard]] Result<std::filesystem::path> place_recording(std::filesystem::path const& made,
+    std::filesystem::path const& wanted);
+
+} // namespace vimlo

@@ -1,0 +1,151 @@
+#include "ffmpeg/place_recording.h"
+
+#include "support/fake_program.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sys/mount.h>
+#include <thread>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(fs::path const& path, std::string const& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct TakenCase {
+    char const* what;
+    std::vector<std::string> present; // names already in the output folder
+    std::string placed;               // the name the recording takes
+};
+
+class PlaceRecording : public testing::TestWithParam<TakenCase> {
+protected:
+    PlaceRecording()
+    {
+        fs::create_directories(work);
+        fs::create_directories(output);
+    }
+    test::TempDir root;
+    fs::path work { root.path() / ".vimlo-session-20260101-120000" };
+    fs::path output { root.path() / "Vimlo" };
+};
+
+// A recording never takes the place of a file that is there, nor a name whose side files are
+// there: they belong to another recording (or to one deleted), and would pass for its own.
+TEST_P(PlaceRecording, TakesTheFirstNameWhoseFilesAreAllFree)
+{
+    for (auto const& name : GetParam().present) {
+        if (name.ends_with(".link"))
+            fs::create_symlink(root.path() / "nowhere", output / name.substr(0, name.size() - 5));
+        else
+            write(output / name, "theirs " + name);
+    }
+    write(work / "recording.mp4", "ours");
+    write(work / "recording.mp4.webcam.mp4", "our camera");
+
+    auto const placed = place_recording(work / "recording.mp4", output / "vimlo-20260101-120005.mp4");
+
+    ASSERT_TRUE(placed.is_ok()) << placed.error().text();
+    EXPECT_EQ(placed.value(), output / GetParam().placed);
+    EXPECT_EQ(test::read_bytes(placed.value()), "ours");
+    EXPECT_EQ(test::read_bytes(placed.value().string() + ".webcam.mp4"), "our camera");
+    EXPECT_FALSE(fs::exists(work / "recording.mp4"));
+    for (auto const& name : GetParam().present) {
+        if (!name.ends_with(".link")) {
+            EXPECT_EQ(test::read_bytes(output / name), "theirs " + name) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlaceRecording,
+    testing::Values(TakenCase { "free", {}, "vimlo-20260101-120005.mp4" },
+        TakenCase { "recording there", { "vimlo-20260101-120005.mp4" }, "vimlo-20260101-120005-2.mp4" },
+        TakenCase { "two there", { "vimlo-20260101-120005.mp4", "vimlo-20260101-120005-2.mp4" }, "vimlo-20260101-120005-3.mp4" },
+        TakenCase { "cursor side file left", { "vimlo-20260101-120005.mp4.cursor.json" }, "vimlo-20260101-120005-2.mp4" },
+        TakenCase { "webcam side file left", { "vimlo-20260101-120005.mp4.webcam.mp4" }, "vimlo-20260101-120005-2.mp4" },
+        TakenCase { "thumbnail left", { "vimlo-20260101-120005.mp4.thumb.jpg" }, "vimlo-20260101-120005-2.mp4" },
+        TakenCase { "dangling link", { "vimlo-20260101-120005.mp4.link" }, "vimlo-20260101-120005-2.mp4" }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
+// Programs stopping in the same second race for one name: each recording gets a name of its
+// own, and none is lost.
+TEST(PlaceRecordingAtOnce, EveryRecordingKeepsANameOfItsOwn)
+{
+    test::TempDir root;
+    auto const output = root.path() / "Vimlo";
+    fs::create_directories(output);
+    constexpr int recordings = 12;
+    std::vector<fs::path> made(recordings);
+    std::vector<Result<fs::path>> placed(recordings, Result<fs::path>(AppError::message("not placed")));
+    for (int i = 0; i < recordings; ++i) {
+        auto const work = root.path() / ("work-" + std::to_string(i));
+        fs::create_directories(work);
+        made[i] = work / "recording.mp4";
+        write(made[i], "take " + std::to_string(i));
+    }
+    std::vector<std::thread> stops;
+    for (int i = 0; i < recordings; ++i)
+        stops.emplace_back([&, i] { placed[i] = place_recording(made[i], output / "vimlo-20260101-120005.mp4"); });
+    for (auto& stop : stops)
+        stop.join();
+
+    std::set<std::string> takes;
+    for (int i = 0; i < recordings; ++i) {
+        ASSERT_TRUE(placed[i].is_ok()) << placed[i].error().text();
+        takes.insert(test::read_bytes(placed[i].value()));
+    }
+    EXPECT_EQ(takes.size(), std::size_t(recordings));
+    EXPECT_EQ(std::distance(fs::directory_iterator(output), fs::directory_iterator()), recordings);
+}
+
+// An output folder on another disk than the work folder (changed during the take): the file is
+// copied in whole under a hidden name, then named.
+TEST(PlaceRecordingAcrossDisks, CopiesInWholeThenNames)
+{
+    test::TempDir root;
+    auto const work = root.path() / "work";
+    auto const output = root.path() / "other disk";
+    fs::create_directories(work);
+    fs::create_directories(output);
+    if (::mount("tmpfs", output.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a second disk here: " << std::strerror(errno);
+    write(work / "recording.mp4", std::string(100000, 'v'));
+    write(output / "vimlo-20260101-120005.mp4", "theirs");
+
+    auto const placed = place_recording(work / "recording.mp4", output / "vimlo-20260101-120005.mp4");
+
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(output))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::string const theirs = test::read_bytes(output / "vimlo-20260101-120005.mp4");
+    std::string const ours = placed.is_ok() ? test::read_bytes(placed.value()) : std::string();
+    ::umount2(output.c_str(), MNT_DETACH);
+
+    ASSERT_TRUE(placed.is_ok()) << placed.error().text();
+    EXPECT_EQ(placed.value(), output / "vimlo-20260101-120005-2.mp4");
+    EXPECT_EQ(ours, std::string(100000, 'v'));
+    EXPECT_EQ(theirs, "theirs");
+    EXPECT_EQ(names, (std::vector<std::string> { "vimlo-20260101-120005-2.mp4", "vimlo-20260101-120005.mp4" }))
+        << "no hidden copy is left";
+}
+
+TEST(NumberedPath, PutsTheNumberBeforeTheExtension)
+{
+    EXPECT_EQ(numbered_path("/o/vimlo-20260101-120005.mp4", 2), fs::path("/o/vimlo-20260101-120005-2.mp4"));
+    EXPECT_EQ(numbered_path("/o/it's.v1.mp4", 12), fs::path("/o/it's.v1-12.mp4"));
+}
+
+} // namespace
+} // namespace vimlo
