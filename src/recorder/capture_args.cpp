@@ -3,17 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace vimlo {
 
 namespace {
 
 constexpr char const* even_scale = "scale=trunc(iw/2)*2:trunc(ih/2)*2";
-
-std::int32_t even(std::int32_t value)
-{
-    return value / 2 * 2;
-}
 
 std::string draw_mouse(MousePointer pointer)
 {
@@ -66,6 +63,15 @@ void append_tail(std::vector<std::string>& args, std::string const& encoder, std
 
 } // namespace
 
+SpanCut cut_span(std::int64_t start, std::int64_t length, std::int64_t bound_start, std::int64_t bound_length)
+{
+    std::int64_t const first = std::max(start, bound_start);
+    std::int64_t size = std::min(start + length, bound_start + bound_length) - first;
+    if (size < 3)
+        size = 2;
+    return { first, static_cast<std::int32_t>(size / 2 * 2) };
+}
+
 MonitorCrop crop_on_monitor(ScreenRect const& clipped, std::vector<MonitorInfo> const& monitors)
 {
     std::int64_t const cx = std::int64_t(clipped.x) + clipped.width / 2;
@@ -80,20 +86,30 @@ MonitorCrop crop_on_monitor(ScreenRect const& clipped, std::vector<MonitorInfo> 
     }
     MonitorInfo const fallback { "0", "", 1920, 1080, 0, 0, true };
     auto const& monitor = monitors.empty() ? fallback : monitors[index];
+    // The part of the rectangle that lies on the monitor, so that a rectangle starting left of
+    // (or above) it is cut there rather than shifted onto it.
+    auto const cut = [](std::int64_t start, std::int64_t length, std::int64_t monitor_start, std::int64_t monitor_length,
+                         std::int32_t& crop_start, std::int32_t& crop_length) {
+        auto const part = cut_span(start, length, monitor_start, monitor_length);
+        crop_start = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(part.start - monitor_start, 0, std::numeric_limits<std::int32_t>::max()));
+        crop_length = part.length;
+    };
     MonitorCrop crop;
     crop.output_index = index;
     crop.monitor = ScreenRect { monitor.x, monitor.y, monitor.width, monitor.height };
-    crop.x = std::max(clipped.x - monitor.x, 0);
-    crop.y = std::max(clipped.y - monitor.y, 0);
-    auto room_x = monitor.width - crop.x;
-    auto room_y = monitor.height - crop.y;
-    if (room_x < 3)
-        room_x = 2;
-    if (room_y < 3)
-        room_y = 2;
-    crop.width = even(std::min(room_x, clipped.width));
-    crop.height = even(std::min(room_y, clipped.height));
+    cut(clipped.x, clipped.width, monitor.x, monitor.width, crop.x, crop.width);
+    cut(clipped.y, clipped.height, monitor.y, monitor.height, crop.y, crop.height);
     return crop;
+}
+
+ScreenRect MonitorCrop::on_screen() const
+{
+    auto const shifted = [](std::int32_t origin, std::int32_t offset) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(origin) + offset,
+            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    };
+    return { shifted(monitor.x, x), shifted(monitor.y, y), width, height };
 }
 
 std::vector<std::string> x11grab_monitor_capture_args(std::string const& display_name, MonitorCrop const& crop,

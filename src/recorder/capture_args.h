@@ -16,6 +16,16 @@ namespace vimlo {
 
 enum class MousePointer { Drawn, Hidden };
 
+// The part of the span [start, start + length) that lies in [bound_start, bound_start +
+// bound_length): where it begins and its length, evened, 2 when less than 3 is left (then it
+// begins where the span does, or at the bound). In 64 bits: the inputs are any signed 32-bit
+// values, and their sums are not.
+struct SpanCut {
+    std::int64_t start { 0 };
+    std::int32_t length { 0 };
+};
+SpanCut cut_span(std::int64_t start, std::int64_t length, std::int64_t bound_start, std::int64_t bound_length);
+
 // The grab of one whole monitor cropped to the capture rectangle.
 struct MonitorCrop {
     std::size_t output_index { 0 }; // the monitor's position in the enumeration
@@ -25,10 +35,12 @@ struct MonitorCrop {
     std::int32_t width { 0 };
     std::int32_t height { 0 };
     bool operator==(MonitorCrop const&) const = default;
+    // The crop in the coordinates of the virtual screen.
+    ScreenRect on_screen() const;
 };
 
-// The monitor that holds the centre of the (clipped) rectangle, else the first, and the crop
-// of the rectangle on it, evened. `monitors` is never empty.
+// The monitor that holds the centre of the (clipped) rectangle, else the first, and the part of
+// the rectangle that lies on it, evened (2 by 2 when nothing does).
 MonitorCrop crop_on_monitor(ScreenRect const& clipped, std::vector<MonitorInfo> const& monitors);
 
 struct ScreenCaptureArgs {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "enumerate/screen_rect.h"
 #include "recorder/capture_process.h"
 
 #include <chrono>
@@ -14,6 +15,9 @@ struct CaptureSegment {
     std::filesystem::path path;
     // The wall-clock time at which the segment's first frame was grabbed, when the child said.
     std::optional<std::chrono::system_clock::time_point> first_frame_at {};
+    // What a screen segment shows of the virtual screen: the size of its frames and their
+    // corner. None for a camera's.
+    std::optional<ScreenRect> area {};
 };
 
 } // namespace vimlo

@@ -23,6 +23,17 @@ namespace vimlo {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+constexpr std::int32_t smallest_region_side = 16;
+
+AppError region_too_small()
+{
+    return AppError::message("선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요.");
+}
+
+} // namespace
+
 std::optional<std::int64_t> parse_window_id(std::string_view text)
 {
     return parse_signed_decimal(text);
@@ -33,8 +44,8 @@ Result<ScreenRect> capture_rect(CaptureSettings const& settings, platform::Displ
     if (settings.mode == "region") {
         if (!settings.region)
             return AppError::message("녹화할 영역이 선택되지 않았습니다. 먼저 영역을 드래그해서 선택하세요.");
-        if (settings.region->width < 16 || settings.region->height < 16)
-            return AppError::message("선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요.");
+        if (settings.region->width < smallest_region_side || settings.region->height < smallest_region_side)
+            return region_too_small();
         return *settings.region;
     }
     if (settings.mode == "window") {
@@ -63,12 +74,9 @@ ScreenRect clip_to_virtual_screen(ScreenRect const& rect, std::optional<platform
         screen = platform::Rect { 0, 0, 1920, 1080 };
     auto const clip = [](std::int64_t start, std::int64_t length, std::int64_t screen_start, std::int64_t screen_length,
                           std::int32_t& out_start, std::int32_t& out_length) {
-        std::int64_t const first = std::max(start, screen_start);
-        std::int64_t size = std::min(start + length, screen_start + screen_length) - first;
-        if (size < 3)
-            size = 2;
-        out_start = static_cast<std::int32_t>(first);
-        out_length = static_cast<std::int32_t>(size / 2 * 2);
+        auto const part = cut_span(start, length, screen_start, screen_length);
+        out_start = static_cast<std::int32_t>(part.start); // the larger of two 32-bit values
+        out_length = part.length;
     };
     ScreenRect clipped;
     clip(rect.x, rect.width, screen.x, screen.width, clipped.x, clipped.width);
@@ -76,11 +84,23 @@ ScreenRect clip_to_virtual_screen(ScreenRect const& rect, std::optional<platform
     return clipped;
 }
 
-Result<CaptureProcess> spawn_screen_capture(CaptureSettings const& settings, std::filesystem::path const& segment,
-    Grabber grabber, platform::Display& display)
+Result<CaptureTarget> capture_target(CaptureSettings const& settings, platform::Display& display)
 {
     auto const rect = VIMLO_TRY(capture_rect(settings, display));
-    auto const clipped = clip_to_virtual_screen(rect, display.virtual_screen());
+    CaptureTarget target;
+    target.clipped = clip_to_virtual_screen(rect, display.virtual_screen());
+    target.monitors = enumerate_monitors(display);
+    target.crop = crop_on_monitor(target.clipped, target.monitors);
+    if (settings.mode == "region" && (target.crop.width < smallest_region_side || target.crop.height < smallest_region_side))
+        return region_too_small();
+    return target;
+}
+
+namespace {
+
+Result<CaptureProcess> spawn_capture_of(CaptureTarget const& target, CaptureSettings const& settings,
+    std::filesystem::path const& segment, Grabber grabber)
+{
     auto command = VIMLO_TRY(ffmpeg_command());
 
     ScreenCaptureArgs const capture {
@@ -90,14 +110,23 @@ Result<CaptureProcess> spawn_screen_capture(CaptureSettings const& settings, std
         .encoder_args = encoder_quality_args(h264_encoder()),
         .segment = segment,
     };
-    command.args(screen_capture_args(platform::screen_input(), grabber, clipped,
-        [&] { return enumerate_monitors(display); }, capture));
+    command.args(screen_capture_args(platform::screen_input(), grabber, target.clipped,
+        [&] { return target.monitors; }, capture));
 
     auto log_path = segment;
     log_path.replace_extension("log");
     auto log = platform::create_truncated(log_path);
     auto standard_error = log.is_ok() ? platform::Stdio::file(log.release_value()) : platform::Stdio::null();
     return CaptureProcess::spawn(std::move(command), std::move(standard_error));
+}
+
+} // namespace
+
+Result<CaptureProcess> spawn_screen_capture(CaptureSettings const& settings, std::filesystem::path const& segment,
+    Grabber grabber, platform::Display& display)
+{
+    auto const target = VIMLO_TRY(capture_target(settings, display));
+    return spawn_capture_of(target, settings, segment, grabber);
 }
 
 Result<CaptureProcess> spawn_screen_capture(CaptureSettings const& settings, std::filesystem::path const& segment,
@@ -224,18 +253,22 @@ Result<CaptureSegment> start_screen_segment(CaptureSettings const& settings, std
 {
     auto const segment = session_dir / fmt::format("seg-{:03}.mp4", index);
     auto const log_path = log_path_of(segment);
-    auto process = VIMLO_TRY(spawn_screen_capture(settings, segment, Grabber::First, display));
+    auto target = VIMLO_TRY(capture_target(settings, display));
+    auto process = VIMLO_TRY(spawn_capture_of(target, settings, segment, Grabber::First));
+    auto area = target.recorded_by(Grabber::First);
     auto watch = watch_start(process, log_path, patience);
     if (watch.outcome == StartWatch::Outcome::Exited) {
         std::error_code ignored;
         std::filesystem::remove(segment, ignored);
-        process = VIMLO_TRY(spawn_screen_capture(settings, segment, Grabber::Fallback, display));
+        target = VIMLO_TRY(capture_target(settings, display));
+        process = VIMLO_TRY(spawn_capture_of(target, settings, segment, Grabber::Fallback));
+        area = target.recorded_by(Grabber::Fallback);
         watch = watch_start(process, log_path, patience);
     }
     // A child that said it runs and has ended since has not started either.
     auto status = process.try_wait();
     if (status.is_error() || !status.value())
-        return CaptureSegment { std::move(process), segment, watch.first_frame_at };
+        return CaptureSegment { std::move(process), segment, watch.first_frame_at, area };
 
     return AppError::message(fmt::format("화면 캡처를 시작하지 못했습니다 (ffmpeg 종료코드 {}). {}", status.value()->code,
         capture_log_tail(read_log(log_path))));

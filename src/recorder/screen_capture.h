@@ -6,6 +6,7 @@
 #include "enumerate/screen_rect.h"
 #include "lib/result.h"
 #include "platform/display.h"
+#include "recorder/capture_args.h"
 #include "recorder/capture_process.h"
 #include "recorder/capture_segment.h"
 #include "recorder/capture_settings.h"
@@ -34,6 +35,21 @@ std::optional<std::int64_t> parse_window_id(std::string_view);
 // unknown), at least 2 wide and high, evened.
 ScreenRect clip_to_virtual_screen(ScreenRect const&, std::optional<platform::Rect> virtual_screen);
 
+// What a capture of the settings records: the rectangle they ask for cut at the virtual
+// screen, which the fallback grabber records, and that cut to the monitor holding its centre,
+// which the first grabber records.
+struct CaptureTarget {
+    ScreenRect clipped;
+    MonitorCrop crop;
+    std::vector<MonitorInfo> monitors;
+    ScreenRect recorded_by(Grabber grabber) const { return grabber == Grabber::First ? crop.on_screen() : clipped; }
+};
+
+// capture_rect, then the cuts. A region that keeps less than 16 by 16 pixels once cut to its
+// monitor (one partly or wholly off the screen) is refused as too small: it would record
+// some other, smaller picture than the one chosen.
+[[nodiscard]] Result<CaptureTarget> capture_target(CaptureSettings const&, platform::Display&);
+
 // Starts the grabber into the segment file, its standard error going to the capture log
 // beside the segment (seg-000.log for seg-000.mp4).
 [[nodiscard]] Result<CaptureProcess> spawn_screen_capture(CaptureSettings const&, std::filesystem::path const& segment,
@@ -41,8 +57,8 @@ ScreenRect clip_to_virtual_screen(ScreenRect const&, std::optional<platform::Rec
 [[nodiscard]] Result<CaptureProcess> spawn_screen_capture(CaptureSettings const&, std::filesystem::path const& segment,
     Grabber);
 
-// Starts segment N (seg-{N:03}.mp4 in the session folder) and answers once its first frame
-// has been grabbed and the child encodes: the first grabber, and the fallback when the first
+// Starts segment N (seg-{N:03}.mp4 in the session folder) and answers, with the area its
+// grabber records, once its first frame has been grabbed and the child encodes: the first grabber, and the fallback when the first
 // dies before that. A child that has died by then fails the start with the exit code and the
 // last lines of its capture log. A child that still runs without saying so after 10 s counts
 // as started, its first frame's time unknown.

@@ -90,6 +90,43 @@ TEST(CaptureRectWindow, RestoresAndRaisesTheWindowFirst)
     EXPECT_EQ(display.activated, std::vector<std::int64_t> { 4242 });
 }
 
+struct TargetCase {
+    char const* what;
+    ScreenRect region;
+    std::optional<ScreenRect> recorded; // by either grabber; none when refused as too small
+};
+
+class RegionTarget : public testing::TestWithParam<TargetCase> { };
+
+// What a region records is the part of it on its monitor, in 32-bit inputs of any size; a
+// region that keeps less than 16 by 16 there is refused.
+TEST_P(RegionTarget, IsThePartOnItsMonitorOrRefused)
+{
+    auto display = one_monitor();
+    auto target = capture_target({ .mode = "region", .region = GetParam().region }, display);
+    if (!GetParam().recorded) {
+        ASSERT_TRUE(target.is_error());
+        EXPECT_EQ(target.error(), region_small);
+        return;
+    }
+    ASSERT_TRUE(target.is_ok()) << target.error().text();
+    EXPECT_EQ(target.value().recorded_by(Grabber::First), *GetParam().recorded);
+    EXPECT_EQ(target.value().recorded_by(Grabber::Fallback), *GetParam().recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, RegionTarget,
+    testing::Values(TargetCase { "on the screen", { 100, 50, 1001, 601 }, ScreenRect { 100, 50, 1000, 600 } },
+        TargetCase { "past the corner", { 1800, 1000, 400, 400 }, ScreenRect { 1800, 1000, 120, 80 } },
+        TargetCase { "before the corner", { -100, -50, 501, 401 }, ScreenRect { 0, 0, 400, 350 } },
+        TargetCase { "widest", { 0, 0, 2147483647, 1080 }, ScreenRect { 0, 0, 1920, 1080 } },
+        TargetCase { "widest and highest from the far corner", { 1904, 1064, 2147483647, 2147483647 }, ScreenRect { 1904, 1064, 16, 16 } },
+        TargetCase { "wholly off the screen", { 5000, 5000, 100, 100 }, std::nullopt },
+        TargetCase { "at the farthest corner", { 2147483647, 2147483647, 2147483647, 2147483647 }, std::nullopt },
+        TargetCase { "from the farthest corner back", { -2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647 }, std::nullopt },
+        TargetCase { "keeping 14 wide", { 1906, 0, 100, 100 }, std::nullopt },
+        TargetCase { "keeping 16 wide", { 1904, 0, 100, 100 }, ScreenRect { 1904, 0, 16, 100 } }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
+
 struct ClipCase {
     char const* what;
     ScreenRect rect;
