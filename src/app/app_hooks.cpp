@@ -6,10 +6,19 @@
 #include "recorder/recovery.h"
 #include "settings/folders.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
 namespace vimlo {
+
+namespace {
+
+// A session that ends (a logout) gives its programs some ten seconds after asking them to
+// quit; a take is finished within that, or left whole for the next start.
+constexpr std::chrono::milliseconds exit_finish_bound { 9000 };
+
+} // namespace
 
 Result<void> setup_app(AppHandle& app)
 {
@@ -32,7 +41,7 @@ Result<void> setup_app(AppHandle& app)
 void on_run_event(AppHandle& app, RunEvent event)
 {
     if (event == RunEvent::ExitRequested || event == RunEvent::Exit)
-        cancel_session(app.recorder());
+        finish_session_on_exit(app.recorder(), resolve_output_dir(), exit_finish_bound);
 }
 
 } // namespace vimlo

@@ -18,7 +18,9 @@ enum class RunEvent {
 // and starts the encoder choice in the background. Every failure is ignored; always succeeds.
 Result<void> setup_app(AppHandle&);
 
-// Cancels any running recording on ExitRequested and Exit; never keeps the program alive.
+// Finishes a recording that runs or is paused, as a stop would, on ExitRequested and Exit
+// (a window closed, a signal, the session ending), within about ten seconds; never keeps the
+// program alive.
 void on_run_event(AppHandle&, RunEvent);
 
 } // namespace vimlo

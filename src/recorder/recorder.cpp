@@ -4,7 +4,9 @@
 #include "enumerate/windows.h"
 #include "ffmpeg/assemble.h"
 #include "ffmpeg/encoder.h"
+#include "ffmpeg/quiet_run.h"
 #include "lib/stamped_path.h"
+#include "platform/platform.h"
 #include "recorder/cursor_data_writer.h"
 #include "recorder/screen_capture.h"
 #include "recorder/session_folder.h"
@@ -23,34 +25,6 @@ using Clock = std::chrono::steady_clock;
 // The audio workers get this long to write what the children's last moments sent before
 // they are stopped.
 constexpr auto audio_settle_time = std::chrono::milliseconds(250);
-
-struct CaptureArea {
-    std::int32_t x { 0 };
-    std::int32_t y { 0 };
-    std::int32_t width { 0 };
-    std::int32_t height { 0 };
-};
-
-// The size and origin a session records its samples against, from the settings alone:
-// the window is not restored here, so a minimised window gives its minimised rectangle.
-CaptureArea capture_area(CaptureSettings const& settings)
-{
-    if (settings.mode == "region") {
-        if (!settings.region)
-            return {};
-        return { settings.region->x, settings.region->y, settings.region->width, settings.region->height };
-    }
-    if (settings.mode == "window") {
-        auto const handle = settings.window_id ? parse_window_id(*settings.window_id) : std::nullopt;
-        auto const rect = handle ? window_rect(*handle) : std::nullopt;
-        if (!rect)
-            return {};
-        return { rect->x, rect->y, rect->width, rect->height };
-    }
-    if (auto const monitor = find_monitor(settings.monitor_id))
-        return { monitor->x, monitor->y, monitor->width, monitor->height };
-    return { 0, 0, 1920, 1080 };
-}
 
 std::uint64_t whole_milliseconds(std::chrono::nanoseconds duration)
 {
@@ -79,19 +53,117 @@ void stop_audio_dropping_file(std::optional<AudioCapture>& capture)
 
 } // namespace
 
+// Everything of a session that its finish needs, out of the Recorder's reach: its children
+// have been stopped, and the session it came from is idle or holds another take.
+struct TakenSession {
+    std::vector<std::filesystem::path> screen_segments;
+    std::vector<ScreenSegmentStart> segment_starts;
+    std::vector<std::filesystem::path> webcam_segments;
+    std::filesystem::path session_dir;
+    platform::FileDescriptor session_lock; // given up as the finish ends, whatever it met
+    std::optional<InputSamples> samples;
+    std::optional<AudioCapture> system_audio;
+    std::optional<AudioCapture> mic_audio;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool nocursor = false;
+};
+
+namespace {
+
+// The stop's work after the lock: the sound ends, the recording is made in the work folder
+// and moved into `output_dir` under a name of its own, the work folder goes and the cursor
+// side file is written beside the recording. A failure keeps the work folder with everything
+// the session wrote.
+Result<FinishedRecording> finish_taken_session(TakenSession taken, std::filesystem::path const& output_dir)
+{
+    std::this_thread::sleep_for(audio_settle_time);
+
+    std::vector<CapturedSound> sounds;
+    for (auto* capture : { &taken.system_audio, &taken.mic_audio }) {
+        if (!*capture)
+            continue;
+        if (auto sound = finish_audio_capture(std::move(**capture)))
+            sounds.push_back(std::move(*sound));
+        capture->reset();
+    }
+    if (child_run_deadline_passed())
+        return deadline_passed_error();
+    auto const wav_paths = sounds_in_step_with_picture(sounds, taken.segment_starts);
+
+    std::error_code error;
+    std::filesystem::create_directories(output_dir, error);
+    if (error)
+        return AppError::io(error.value());
+    auto const wanted = output_dir / fmt::format("vimlo-{}.mp4", local_time_stamp());
+
+    auto const made = VIMLO_TRY(assemble_recording(taken.screen_segments, taken.webcam_segments, wav_paths,
+        taken.session_dir, wanted));
+    remove_folder(taken.session_dir);
+    if (taken.samples) {
+        write_cursor_data(made.path, taken.width, taken.height, taken.nocursor, taken.samples->points,
+            taken.samples->clicks, taken.samples->keys);
+    }
+
+    return FinishedRecording {
+        .path = made.path,
+        // The file's own length: frames a busy machine did not grab, or a capture child that
+        // died early, make it shorter than the time the session ran.
+        .duration_ms = whole_milliseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(made.facts.duration_seconds))),
+        .width = taken.width,
+        .height = taken.height,
+        .size_bytes = size_or_zero(made.path),
+    };
+}
+
+} // namespace
+
+TakenSession Recorder::take_session()
+{
+    TakenSession taken;
+    taken.screen_segments = std::exchange(m_session.screen_segments, {});
+    for (auto const& segment : taken.screen_segments) {
+        auto const first_frame = m_session.first_frames.find(segment);
+        taken.segment_starts.push_back({ segment,
+            first_frame == m_session.first_frames.end() ? std::nullopt : std::optional(first_frame->second) });
+    }
+    m_session.first_frames.clear();
+    taken.webcam_segments = std::exchange(m_session.webcam_segments, {});
+    taken.width = m_session.width;
+    taken.height = m_session.height;
+    taken.session_dir = std::exchange(m_session.session_dir, std::nullopt).value_or(std::filesystem::path());
+    taken.session_lock = std::move(m_session.session_lock);
+    if (m_session.input_poller) {
+        taken.samples = stop_input_poller(std::move(*m_session.input_poller));
+        m_session.input_poller.reset();
+    }
+    taken.system_audio = std::exchange(m_session.system_audio, std::nullopt);
+    taken.mic_audio = std::exchange(m_session.mic_audio, std::nullopt);
+    taken.nocursor = m_session.settings ? m_session.settings->capture.smooth_cursor : false;
+    m_session.settings.reset();
+    m_session.segment_started.reset();
+    return taken;
+}
+
 Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::path const& output_dir)
 {
     std::lock_guard lock(m_mutex);
     if (m_session.screen_capture)
         return AppError::already_recording();
+    if (m_session.settings) {
+        // A paused take is finished as a recording of its own before the new take's capture
+        // and clocks start, so that the start still answers once the new capture runs. A
+        // start that the settings refuse (no region, one too small, no window) leaves it paused.
+        VIMLO_TRY(capture_target(settings.capture, platform::system_platform().display));
+        (void)finish_taken_session(take_session(), output_dir); // a failure keeps its work folder
+    }
     // The encoder's choice can take seconds the first time: made before any capture starts,
     // it cannot put the sound ahead of the picture.
     (void)h264_encoder();
 
     auto folder = VIMLO_TRY(create_session_folder(output_dir, local_time_stamp()));
     auto const session_dir = folder.path;
-
-    auto const area = capture_area(settings.capture);
 
     // The audio runs before the screen child so that no sound of the first frames is lost.
     std::optional<AudioCapture> system_audio;
@@ -110,6 +182,9 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
     }
     auto webcam = start_webcam_segment(settings.capture, session_dir, 0);
 
+    // The size and corner of what the first segment grabs: the size of the file's frames,
+    // and the corner that the sampled positions are measured from.
+    auto const area = screen.value().area.value_or(ScreenRect {});
     m_session.screen_capture = std::move(screen.value().process);
     m_session.screen_segments = { screen.value().path };
     m_session.first_frames.clear();
@@ -121,14 +196,8 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
         m_session.webcam_capture = std::move(webcam->process);
         m_session.webcam_segments.push_back(webcam->path);
     }
-    // A paused session that this start replaces gives up its captures; its work folder
-    // stays on disk.
-    m_session.system_audio.reset();
     m_session.system_audio = std::move(system_audio);
-    m_session.mic_audio.reset();
     m_session.mic_audio = std::move(mic_audio);
-
-    // A sampler still held from a paused session is replaced; its samples are dropped.
     m_session.input_poller = start_input_poller(area.x, area.y);
 
     m_session.settings = settings;
@@ -207,17 +276,7 @@ Result<void> Recorder::resume()
 
 Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir)
 {
-    std::vector<std::filesystem::path> screen_segments;
-    std::vector<ScreenSegmentStart> segment_starts;
-    std::vector<std::filesystem::path> webcam_segments;
-    std::filesystem::path session_dir;
-    platform::FileDescriptor session_lock; // given up as the stop ends, whatever it met
-    std::optional<InputSamples> samples;
-    std::optional<AudioCapture> system_audio;
-    std::optional<AudioCapture> mic_audio;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool nocursor = false;
+    std::optional<TakenSession> taken;
     {
         std::lock_guard lock(m_mutex);
         if (!m_session.screen_capture && m_session.screen_segments.empty())
@@ -229,64 +288,10 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
             m_session.active_time += Clock::now() - *m_session.segment_started;
             m_session.segment_started.reset();
         }
-
         // From here on the session is idle, whatever the rest of the stop meets.
-        screen_segments = std::exchange(m_session.screen_segments, {});
-        for (auto const& segment : screen_segments) {
-            auto const first_frame = m_session.first_frames.find(segment);
-            segment_starts.push_back({ segment,
-                first_frame == m_session.first_frames.end() ? std::nullopt : std::optional(first_frame->second) });
-        }
-        m_session.first_frames.clear();
-        webcam_segments = std::exchange(m_session.webcam_segments, {});
-        width = m_session.width;
-        height = m_session.height;
-        session_dir = std::exchange(m_session.session_dir, std::nullopt).value_or(std::filesystem::path());
-        session_lock = std::move(m_session.session_lock);
-        if (m_session.input_poller) {
-            samples = stop_input_poller(std::move(*m_session.input_poller));
-            m_session.input_poller.reset();
-        }
-        system_audio = std::exchange(m_session.system_audio, std::nullopt);
-        mic_audio = std::exchange(m_session.mic_audio, std::nullopt);
-        nocursor = m_session.settings ? m_session.settings->capture.smooth_cursor : false;
-        m_session.settings.reset();
+        taken = take_session();
     }
-
-    std::this_thread::sleep_for(audio_settle_time);
-
-    std::vector<CapturedSound> sounds;
-    for (auto* capture : { &system_audio, &mic_audio }) {
-        if (!*capture)
-            continue;
-        if (auto sound = finish_audio_capture(std::move(**capture)))
-            sounds.push_back(std::move(*sound));
-        capture->reset();
-    }
-    auto const wav_paths = sounds_in_step_with_picture(sounds, segment_starts);
-
-    std::error_code error;
-    std::filesystem::create_directories(output_dir, error);
-    if (error)
-        return AppError::io(error.value());
-    auto const recording = unused_stamped_path(output_dir, "vimlo-", local_time_stamp(), ".mp4");
-
-    // A stop that fails keeps the work folder with everything the session wrote.
-    auto const facts = VIMLO_TRY(assemble_recording(screen_segments, webcam_segments, wav_paths, session_dir, recording));
-    remove_folder(session_dir);
-    if (samples)
-        write_cursor_data(recording, width, height, nocursor, samples->points, samples->clicks, samples->keys);
-
-    return FinishedRecording {
-        .path = recording,
-        // The file's own length: frames a busy machine did not grab, or a capture child that
-        // died early, make it shorter than the time the session ran.
-        .duration_ms = whole_milliseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::duration<double>(facts.duration_seconds))),
-        .width = width,
-        .height = height,
-        .size_bytes = size_or_zero(recording),
-    };
+    return finish_taken_session(std::move(*taken), output_dir);
 }
 
 void Recorder::cancel()
@@ -323,6 +328,12 @@ namespace vimlo {
 void cancel_session(Recorder& recorder)
 {
     recorder.cancel();
+}
+
+void finish_session_on_exit(Recorder& recorder, std::filesystem::path const& output_dir, std::chrono::milliseconds bound)
+{
+    ChildRunDeadline const deadline(std::chrono::steady_clock::now() + bound);
+    (void)recorder.stop(output_dir); // an idle recorder answers NotRecording; a failure keeps the work folder
 }
 
 } // namespace vimlo

@@ -30,10 +30,13 @@ struct SessionSettings {
 struct FinishedRecording {
     std::filesystem::path path;
     std::uint64_t duration_ms { 0 }; // the length of the file, read back from it
-    std::int32_t width { 0 };        // the capture size of the start
+    std::int32_t width { 0 };        // the size of the file's frames, as its first segment grabbed them
     std::int32_t height { 0 };
     std::uint64_t size_bytes { 0 };
 };
+
+// What a stop takes out of the session under the lock, to be finished after it.
+struct TakenSession;
 
 // Idle while `settings` is none; recording while `screen_capture` is present; paused while
 // `settings` is present and `screen_capture` is none. Touched only under the Recorder's lock.
@@ -51,7 +54,7 @@ struct RecordingSession {
     std::optional<std::chrono::steady_clock::time_point> segment_started; // of the running stretch
     std::optional<AudioCapture> system_audio;
     std::optional<AudioCapture> mic_audio;
-    std::int32_t width { 0 }; // the capture size computed at start
+    std::int32_t width { 0 }; // the size the start's first segment records, its frames' size
     std::int32_t height { 0 };
     std::optional<InputPoller> input_poller;
 };
@@ -64,7 +67,8 @@ public:
     Recorder(Recorder const&) = delete;
     Recorder& operator=(Recorder const&) = delete;
 
-    // The work folder and the recording go into `output_dir`.
+    // The work folder and the recording go into `output_dir`. A paused take is first finished
+    // into `output_dir` as a stop would finish it, unless the settings are refused.
     [[nodiscard]] Result<void> start(SessionSettings const&, std::filesystem::path const& output_dir);
     [[nodiscard]] Result<void> pause();
     [[nodiscard]] Result<void> resume();
@@ -74,6 +78,8 @@ public:
 
 private:
     void set_audio_paused(bool); // under the lock
+    // Leaves the session idle; its children must have been stopped. Under the lock.
+    TakenSession take_session();
 
     std::mutex m_mutex;
     RecordingSession m_session;
@@ -83,8 +89,14 @@ private:
 
 namespace vimlo {
 
-// The body of cancel_recording and of the exit hook: the recording, if any, is thrown away.
-// Never fails; on an idle recorder it does nothing.
+// The body of cancel_recording: the recording, if any, is thrown away. Never fails; on an
+// idle recorder it does nothing.
 void cancel_session(Recorder&);
+
+// The body of the exit hook: a take that runs or is paused is finished into `output_dir` as a
+// stop would finish it, within `bound`. What is not done by then (a long take's sound still
+// being mixed) is ended, and the work folder stays, whole, for the next start to make the
+// recording from. Nothing is thrown away; on an idle recorder it does nothing.
+void finish_session_on_exit(Recorder&, std::filesystem::path const& output_dir, std::chrono::milliseconds bound);
 
 } // namespace vimlo

@@ -392,13 +392,17 @@ int ShellApp::run(RunEventHandler handler)
         static_cast<ShellApp*>(data)->request_exit();
         return G_SOURCE_CONTINUE;
     };
+    // An interrupt, a kill, a logout, or the terminal that started the program going away:
+    // each ends it through the exit hook, which keeps a running recording.
     guint const sigint = g_unix_signal_add(SIGINT, on_signal, this);
     guint const sigterm = g_unix_signal_add(SIGTERM, on_signal, this);
+    guint const sighup = g_unix_signal_add(SIGHUP, on_signal, this);
 
     gtk_main();
 
     g_source_remove(sigint);
     g_source_remove(sigterm);
+    g_source_remove(sighup);
     // From here on window operations do nothing, so a command still running cannot wait for
     // a loop that no longer turns.
     close_main_thread();

@@ -2,9 +2,11 @@
 // PulseAudio capturing a tone that plays into the null sink.
 
 #include "support/recording_files.h"
+#include "library/recordings_list.h"
 #include "recorder/recorder.h"
 #include "support/background_process.h"
 #include "support/capture_children.h"
+#include "support/child_process.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 #include "support/x11_test_window.h"
@@ -71,29 +73,25 @@ TEST_F(Recording, FullscreenWithSoundLeavesThePauseOut)
     auto settings = settings_for("fullscreen");
     settings.system_audio = true;
 
+    test::RecordedTime recorded;
     ASSERT_TRUE(m_recorder.start(settings, output()).is_ok());
-    auto const started = Clock::now();
+    recorded.began();
     std::this_thread::sleep_for(2s);
+    recorded.ended();
     ASSERT_TRUE(m_recorder.pause().is_ok());
-    auto const paused = Clock::now();
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(m_recorder.resume().is_ok());
-    auto const resumed = Clock::now();
+    recorded.began();
     std::this_thread::sleep_for(2s);
+    recorded.ended();
     auto stopped_recording = m_recorder.stop(output());
-    auto const stopped = Clock::now();
 
     ASSERT_TRUE(stopped_recording.is_ok()) << error_text(stopped_recording);
     auto const& made = stopped_recording.value();
-    // The recorded time runs from the start's end to the end of the pause, and from the end of
-    // the resume to the stop's children having quit; the paused second is not in it.
-    auto const ms = [](auto duration) {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
-    };
-    // The length of the file made: the frames a busy machine did not grab make it shorter
-    // than the time recorded, so no lower bound holds but the file's own.
+    // Both stretches whole, and the paused second not in it.
+    test::expect_video_holds_recorded_time(made.path, recorded);
+    // The answer is the length of the file made.
     EXPECT_NEAR(double(made.duration_ms), test::duration_of(test::probe_media(made.path)) * 1000, 50);
-    EXPECT_LE(made.duration_ms, ms(paused - started) + ms(stopped - resumed) + 500);
     EXPECT_EQ(made.width, 1920);
     EXPECT_EQ(made.height, 1080);
     EXPECT_EQ(made.path.parent_path(), output());
@@ -111,7 +109,7 @@ TEST_F(Recording, FullscreenWithSoundLeavesThePauseOut)
     EXPECT_TRUE(session_folders(output()).empty());
 }
 
-TEST_F(Recording, OfARegionIsEvenAndAnswersTheSizeAsAsked)
+TEST_F(Recording, OfAnOddRegionIsEvenAndAnswersTheSizeOfTheFile)
 {
     auto settings = settings_for("region");
     settings.capture.region = ScreenRect { 100, 50, 1001, 601 };
@@ -122,18 +120,63 @@ TEST_F(Recording, OfARegionIsEvenAndAnswersTheSizeAsAsked)
     auto made = m_recorder.stop(output());
 
     ASSERT_TRUE(made.is_ok()) << error_text(made);
-    EXPECT_EQ(made.value().width, 1001);
-    EXPECT_EQ(made.value().height, 601);
     auto const probed = test::probe_media(made.value().path);
     auto const video = stream_of(probed, "video");
     ASSERT_TRUE(video.is_object()) << probed.dump();
     EXPECT_EQ(video["width"], 1000);
     EXPECT_EQ(video["height"], 600);
+    EXPECT_EQ(made.value().width, 1000);
+    EXPECT_EQ(made.value().height, 600);
     EXPECT_TRUE(stream_of(probed, "audio").is_null());
     auto const cursor = nlohmann::json::parse(std::ifstream(made.value().path.string() + ".cursor.json"));
     EXPECT_EQ(cursor["nocursor"], true);
-    EXPECT_EQ(cursor["w"], 1001);
+    EXPECT_EQ(cursor["w"], 1000);
+    EXPECT_EQ(cursor["h"], 600);
 }
+
+struct CutRegion {
+    char const* what;
+    ScreenRect region;
+    ScreenRect recorded; // of the 1920 by 1080 test screen
+};
+
+class RegionCutAtTheScreen : public Recording, public ::testing::WithParamInterface<CutRegion> { };
+
+// A region reaching past the screen records the part on it; the answer, the side file and the
+// positions sampled all speak of that part, as the file does.
+TEST_P(RegionCutAtTheScreen, AnswersAndSamplesWhatTheFileShows)
+{
+    auto const& recorded = GetParam().recorded;
+    int const pointer_x = recorded.x + 40;
+    int const pointer_y = recorded.y + 30;
+    ASSERT_EQ(test::run_program({ "xdotool", "mousemove", std::to_string(pointer_x), std::to_string(pointer_y) }), 0);
+    auto settings = settings_for("region");
+    settings.capture.region = GetParam().region;
+
+    ASSERT_TRUE(m_recorder.start(settings, output()).is_ok());
+    std::this_thread::sleep_for(1s);
+    auto made = m_recorder.stop(output());
+
+    ASSERT_TRUE(made.is_ok()) << error_text(made);
+    auto const video = stream_of(test::probe_media(made.value().path), "video");
+    ASSERT_TRUE(video.is_object());
+    EXPECT_EQ(video["width"], recorded.width);
+    EXPECT_EQ(video["height"], recorded.height);
+    EXPECT_EQ(made.value().width, recorded.width);
+    EXPECT_EQ(made.value().height, recorded.height);
+    auto const cursor = nlohmann::json::parse(std::ifstream(made.value().path.string() + ".cursor.json"));
+    EXPECT_EQ(cursor["w"], recorded.width);
+    EXPECT_EQ(cursor["h"], recorded.height);
+    ASSERT_FALSE(cursor["points"].empty());
+    EXPECT_EQ(cursor["points"][0]["x"], 40) << "measured from the corner the file shows";
+    EXPECT_EQ(cursor["points"][0]["y"], 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, RegionCutAtTheScreen,
+    ::testing::Values(CutRegion { "before_the_top_left_corner", { -100, -50, 501, 401 }, { 0, 0, 400, 350 } },
+        CutRegion { "widest_there_is", { 0, 0, 2147483647, 1080 }, { 0, 0, 1920, 1080 } },
+        CutRegion { "past_the_bottom_right_corner", { 1800, 1000, 2147483647, 2147483647 }, { 1800, 1000, 120, 80 } }),
+    [](auto const& info) { return std::string(info.param.what); });
 
 TEST_F(Recording, OfAWindowHasTheWindowsOuterRectangle)
 {
@@ -194,6 +237,12 @@ INSTANTIATE_TEST_SUITE_P(Settings, RefusedRecordingStart,
             "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요." },
         RefusedStart { "region_narrow", with_region(ScreenRect { 0, 0, 15, 400 }),
             "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요." },
+        RefusedStart { "region_off_the_screen", with_region(ScreenRect { 5000, 5000, 100, 100 }),
+            "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요." },
+        RefusedStart { "region_mostly_off_the_screen", with_region(ScreenRect { 1910, 500, 400, 400 }),
+            "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요." },
+        RefusedStart { "region_far_left_of_the_screen", with_region(ScreenRect { -2147483647 - 1, 0, 2147483647, 400 }),
+            "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요." },
         RefusedStart { "no_region", with_region(std::nullopt),
             "녹화할 영역이 선택되지 않았습니다. 먼저 영역을 드래그해서 선택하세요." },
         RefusedStart { "window_id_no_number", with_window("12a4"), "녹화 소스가 지정되지 않았습니다." },
@@ -237,21 +286,53 @@ TEST_F(Recording, AnswersEachStateAsItIs)
     EXPECT_EQ(error_text(m_recorder.stop(output())), not_recording);
 }
 
-TEST_F(Recording, StartWhilePausedBeginsANewSessionAndLeavesTheOldFolder)
+// A start while paused begins a new take; the paused one becomes a recording of its own, as a
+// stop would make it, and is in the library.
+TEST_F(Recording, StartWhilePausedFinishesThePausedTakeAndBeginsANewOne)
 {
+    test::RecordedTime paused_take;
     ASSERT_TRUE(m_recorder.start(settings_for("fullscreen"), output()).is_ok());
+    paused_take.began();
+    std::this_thread::sleep_for(1500ms);
+    paused_take.ended();
     ASSERT_TRUE(m_recorder.pause().is_ok());
-    auto const abandoned = session_folders(output());
-    ASSERT_EQ(abandoned.size(), 1u);
-    std::this_thread::sleep_for(1100ms); // a new second, so a new work folder
 
     ASSERT_TRUE(m_recorder.start(settings_for("fullscreen"), output()).is_ok());
-    std::this_thread::sleep_for(1500ms);
+    test::RecordedTime new_take;
+    new_take.began();
+    auto const finished = list_recordings_in(output());
+    ASSERT_EQ(finished.size(), 1u) << "the paused take, as the start answers";
+    test::expect_video_holds_recorded_time(finished[0].path, paused_take);
+    EXPECT_EQ(session_folders(output()).size(), 1u) << "only the new take's";
+    EXPECT_EQ(screen_grabbers().size(), 1u);
+
+    std::this_thread::sleep_for(2s);
+    new_take.ended();
     auto made = m_recorder.stop(output());
 
     ASSERT_TRUE(made.is_ok()) << error_text(made);
-    EXPECT_EQ(session_folders(output()), abandoned);
-    EXPECT_TRUE(fs::exists(abandoned[0] / "seg-000.mp4"));
+    EXPECT_NE(made.value().path, fs::path(finished[0].path));
+    test::expect_video_holds_recorded_time(made.value().path, new_take);
+    EXPECT_EQ(list_recordings_in(output()).size(), 2u);
+    EXPECT_TRUE(session_folders(output()).empty());
+}
+
+// The new take must start: one that is refused leaves the paused take paused, to resume.
+TEST_F(Recording, ARefusedStartWhilePausedLeavesThePausedTake)
+{
+    ASSERT_TRUE(m_recorder.start(settings_for("fullscreen"), output()).is_ok());
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(m_recorder.pause().is_ok());
+
+    EXPECT_EQ(error_text(m_recorder.start(with_region(ScreenRect { 0, 0, 12, 12 }), output())),
+        "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요.");
+
+    EXPECT_TRUE(list_recordings_in(output()).empty());
+    ASSERT_TRUE(m_recorder.resume().is_ok());
+    std::this_thread::sleep_for(1s);
+    auto made = m_recorder.stop(output());
+    ASSERT_TRUE(made.is_ok()) << error_text(made);
+    EXPECT_EQ(list_recordings_in(output()).size(), 1u);
 }
 
 TEST_F(Recording, ScreenChildEndingMidStretchIsStoppedWithWhatItWrote)

@@ -29,6 +29,39 @@ void expect_full_screen_recording_with_sound(std::filesystem::path const& record
     EXPECT_GT(duration_of(probed), 0.0);
 }
 
+void RecordedTime::began()
+{
+    m_began = std::chrono::steady_clock::now();
+}
+
+void RecordedTime::ended()
+{
+    m_recorded += std::chrono::steady_clock::now() - m_began;
+    ++m_stretches;
+}
+
+double RecordedTime::seconds() const
+{
+    return std::chrono::duration<double>(m_recorded).count();
+}
+
+double video_seconds(std::filesystem::path const& recording)
+{
+    auto const video = stream_of(probe_media(recording), "video");
+    if (!video.is_object() || !video.contains("duration") || !video["duration"].is_string())
+        return 0.0;
+    return std::stod(video["duration"].get<std::string>());
+}
+
+void expect_video_holds_recorded_time(std::filesystem::path const& recording, RecordedTime const& recorded)
+{
+    double const video = video_seconds(recording);
+    EXPECT_GE(video, recorded.seconds() - lost_video_tolerance_s)
+        << recording << ": frames lost of " << recorded.seconds() << " s recorded in " << recorded.stretches() << " stretch(es)";
+    EXPECT_LE(video, recorded.seconds() + extra_video_per_stretch_s * recorded.stretches())
+        << recording << ": more than was recorded in " << recorded.stretches() << " stretch(es)";
+}
+
 std::vector<std::filesystem::path> session_folders(std::filesystem::path const& output)
 {
     std::vector<std::filesystem::path> found;
