@@ -3,6 +3,7 @@
 #include "app/dispatcher.h"
 #include "support/invoke_session.h"
 #include "support/media.h"
+#include "support/recording_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -91,17 +92,25 @@ TEST(CommandBoundary, ARecordingGoesOnThroughCommandsThatFail)
 
     test::InvokeSession invoke(home.path());
     json const settings = test::plain_session_settings("fullscreen");
+    test::RecordedTime recorded;
     ASSERT_EQ(invoke.call("start_recording", { { "settings", settings } }), json({ { "ok", nullptr } }));
+    recorded.began();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(invoke.call("cursor_data", { { "path", recording.string() } }), json({ { "ok", nullptr } }));
     EXPECT_EQ(invoke.call("save_settings", { { "settings", { { "fps", 60 } } } }), json({ { "err", "Is a directory (os error 21)" } }));
     EXPECT_EQ(invoke.call("load_settings"), json({ { "ok", { { "fps", 60 } } } }));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto const after_the_failures = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    recorded.ended();
+    double const recorded_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - after_the_failures).count();
     auto const stopped = invoke.call("stop_recording");
     ASSERT_TRUE(stopped.contains("ok")) << stopped.dump();
-    auto const probed = test::probe_media(stopped["ok"]["path"].get<std::string>());
-    EXPECT_EQ(test::codecs_of(probed, "video"), std::vector<std::string> { "h264" });
-    EXPECT_GT(test::duration_of(probed), 0.0); // how much was grabbed depends on the machine's load
+    fs::path const made = stopped["ok"]["path"].get<std::string>();
+    EXPECT_EQ(test::codecs_of(test::probe_media(made), "video"), std::vector<std::string> { "h264" });
+    // The capture went on through the failures and past them: the file holds the whole take,
+    // and so more than the time recorded after the last failing command.
+    test::expect_video_holds_recorded_time(made, recorded);
+    EXPECT_GE(test::video_seconds(made), recorded_after + 0.9) << "the second before them, and all after";
     EXPECT_EQ(invoke.finish(), 0);
 }
 

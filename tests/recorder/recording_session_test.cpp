@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 using test::plain_session_settings;
 using test::session_folders;
@@ -61,24 +60,21 @@ TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
     auto settings = plain_session_settings("fullscreen");
     settings["systemAudio"] = true;
 
+    test::RecordedTime recorded;
     ok("start_recording", { { "settings", settings } });
-    auto const started = Clock::now();
+    recorded.began();
     std::this_thread::sleep_for(2s);
+    recorded.ended();
     ok("pause_recording");
-    auto const paused = Clock::now();
     std::this_thread::sleep_for(1s);
     ok("resume_recording");
-    auto const resumed = Clock::now();
+    recorded.began();
     std::this_thread::sleep_for(2s);
+    recorded.ended();
     auto const info = ok("stop_recording");
-    auto const stopped = Clock::now();
 
     ASSERT_TRUE(info.is_object()) << info.dump();
-    // The clock runs from the start's answer to the end of the pause, and from the end of
-    // the resume to the stop's children having quit; the paused second is not in it.
-    auto const ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); };
     auto const duration_ms = info["durationMs"].get<std::int64_t>();
-    EXPECT_LE(duration_ms, ms(paused - started) + ms(stopped - resumed) + 500);
     EXPECT_EQ(info["width"], 1920);
     EXPECT_EQ(info["height"], 1080);
 
@@ -86,7 +82,8 @@ TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
     EXPECT_EQ(recording.parent_path(), output());
     EXPECT_TRUE(recording.filename().string().starts_with("vimlo-"));
     EXPECT_EQ(info["sizeBytes"].get<std::uint64_t>(), fs::file_size(recording));
-    // The length of the file made, not the time the session ran.
+    // Both stretches whole and the paused second left out; the answer is the file's length.
+    test::expect_video_holds_recorded_time(recording, recorded);
     EXPECT_NEAR(double(duration_ms), test::duration_of(test::probe_media(recording)) * 1000, 50);
     // The recorded seconds without the paused one.
     test::expect_full_screen_recording_with_sound(recording, duration_ms / 1000.0);
@@ -116,6 +113,35 @@ TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
         EXPECT_TRUE(fs::exists(trash / "info" / (name + ".trashinfo"))) << name;
     }
     EXPECT_EQ(ok("list_recordings"), nlohmann::json::array());
+}
+
+// Two programs recording into one output folder stop at once, within one second: each answers
+// a recording of its own, and both are kept whole.
+TEST_F(RecordingSession, TwoSessionsStoppingAtOnceKeepBothRecordings)
+{
+    test::InvokeSession other(m_home.path());
+    auto const settings = plain_session_settings("fullscreen");
+    ok("start_recording", { { "settings", settings } });
+    EXPECT_EQ(other.call("start_recording", { { "settings", settings } }), (nlohmann::json { { "ok", nullptr } }));
+    std::this_thread::sleep_for(2s);
+
+    nlohmann::json answers[2];
+    std::thread first([&] { answers[0] = invoke().call("stop_recording"); });
+    std::thread second([&] { answers[1] = other.call("stop_recording"); });
+    first.join();
+    second.join();
+
+    ASSERT_TRUE(answers[0].contains("ok")) << answers[0].dump();
+    ASSERT_TRUE(answers[1].contains("ok")) << answers[1].dump();
+    EXPECT_NE(answers[0]["ok"]["path"], answers[1]["ok"]["path"]);
+    for (auto const& answer : answers) {
+        fs::path const path = answer["ok"]["path"].get<std::string>();
+        EXPECT_EQ(answer["ok"]["sizeBytes"].get<std::uint64_t>(), fs::file_size(path)) << path;
+        EXPECT_GE(test::video_seconds(path), 1.9) << path;
+        EXPECT_TRUE(fs::exists(path.string() + ".cursor.json")) << path;
+    }
+    EXPECT_EQ(ok("list_recordings").size(), 2u);
+    EXPECT_EQ(other.finish(), 0);
 }
 
 struct RefusedStart {

@@ -1,5 +1,6 @@
 // The real program under the test X server: its windows, the page bridge, the asset protocol
 // and the global hotkeys, driven through a test page and real key presses.
+#include "support/recording_files.h"
 #include "support/root_paint.h"
 
 #include <gtest/gtest.h>
@@ -407,6 +408,100 @@ if (window.vimlo.label === "main")
     int const status = wait_for_exit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+// A page that records the whole screen and reports each step: WAIT milliseconds after the
+// start it pauses when PAUSE is true (and waits a second), then closes its window when CLOSE is.
+constexpr char const* recording_page = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>recording test</title></head><body><script>
+const report = (text) => window.webkit.messageHandlers.vimloTest.postMessage(String(text));
+const bridge = window.vimlo;
+report("boot " + bridge.label);
+const settings = { mode: "fullscreen", systemAudio: false, micEnabled: false, webcamEnabled: false, fps: 30, countdown: 0,
+  showClicks: false, showKeys: false, autoZoom: false, smoothCursor: false, background: { kind: "none", value: "" },
+  padding: 0, cornerRadius: 0, shadow: false };
+if (bridge.label === "main") {
+  bridge.invoke("start_recording", { settings }).then((value) => {
+    report("answer start_recording " + JSON.stringify(value));
+    setTimeout(async () => {
+      if (PAUSE) {
+        report("pausing");
+        report("answer pause_recording " + JSON.stringify(await bridge.invoke("pause_recording", {})));
+        await new Promise((done) => setTimeout(done, 1000)); // paused, and so not in the file
+      }
+      if (CLOSE) {
+        report("closing");
+        bridge.window.close();
+      }
+    }, WAIT);
+  }, (error) => report("error start_recording " + JSON.stringify(error)));
+}
+</script></body></html>
+)HTML";
+
+struct ExitCase {
+    char const* name;
+    int signal;  // 0: the page closes its window
+    bool paused; // the page pauses the take first
+};
+
+class RealProgramExit : public RealProgram, public testing::WithParamInterface<ExitCase> { };
+
+// However the program is made to end while it records (a kill, an interrupt, the terminal or
+// session going away, the window closed), the take is finished at once as a stop would finish
+// it, within the ten seconds or so that a logout allows.
+TEST_P(RealProgramExit, KeepsTheTakeAsAStopWould)
+{
+    int const wait_ms = GetParam().paused ? 2000 : 4000;
+    std::string page = recording_page;
+    replace_all(page, "PAUSE", GetParam().paused ? "true" : "false");
+    replace_all(page, "CLOSE", GetParam().signal == 0 ? "true" : "false");
+    replace_all(page, "WAIT", std::to_string(wait_ms));
+    std::ofstream(m_root / "page/index.html") << page;
+    fs::path const videos = m_home / "Videos/Vimlo";
+    fs::remove_all(videos);
+
+    start();
+    expect_lines({ "boot main", "answer start_recording null" });
+    test::RecordedTime recorded;
+    recorded.began();
+    if (GetParam().paused) {
+        expect_lines({ "pausing" });
+        recorded.ended();
+        expect_lines({ "answer pause_recording null" });
+    }
+    if (GetParam().signal != 0) {
+        ::usleep(GetParam().paused ? 1'000'000 : wait_ms * 1000);
+        if (!GetParam().paused)
+            recorded.ended();
+        ASSERT_EQ(::kill(m_pid, GetParam().signal), 0);
+    } else {
+        expect_lines({ "closing" });
+        if (!GetParam().paused)
+            recorded.ended();
+    }
+    auto const asked_to_end = std::chrono::steady_clock::now();
+    int const status = wait_for_exit();
+    auto const ending = std::chrono::steady_clock::now() - asked_to_end;
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(ending, std::chrono::seconds(12));
+    std::vector<fs::path> recordings;
+    for (auto const& entry : fs::directory_iterator(videos)) {
+        auto const name = entry.path().filename().string();
+        EXPECT_FALSE(name.starts_with(".vimlo-session-")) << "a work folder stayed: " << name;
+        if (name.ends_with(".mp4"))
+            recordings.push_back(entry.path());
+    }
+    ASSERT_EQ(recordings.size(), 1u);
+    test::expect_video_holds_recorded_time(recordings[0], recorded);
+    EXPECT_TRUE(fs::exists(recordings[0].string() + ".cursor.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RealProgramExit,
+    testing::Values(ExitCase { "sigterm", SIGTERM, false }, ExitCase { "sigint_while_paused", SIGINT, true },
+        ExitCase { "sighup", SIGHUP, false }, ExitCase { "window_closed", 0, false },
+        ExitCase { "window_closed_while_paused", 0, true }),
+    [](auto const& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vimlo
