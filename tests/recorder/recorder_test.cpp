@@ -88,8 +88,6 @@ TEST_F(Recording, FullscreenWithSoundLeavesThePauseOut)
 
     ASSERT_TRUE(stopped_recording.is_ok()) << error_text(stopped_recording);
     auto const& made = stopped_recording.value();
-    // Both stretches whole, and the paused second not in it.
-    test::expect_video_holds_recorded_time(made.path, recorded);
     // The answer is the length of the file made.
     EXPECT_NEAR(double(made.duration_ms), test::duration_of(test::probe_media(made.path)) * 1000, 50);
     EXPECT_EQ(made.width, 1920);
@@ -98,8 +96,8 @@ TEST_F(Recording, FullscreenWithSoundLeavesThePauseOut)
     EXPECT_TRUE(made.path.filename().string().starts_with("vimlo-"));
     EXPECT_EQ(made.size_bytes, fs::file_size(made.path));
 
-    // The recorded seconds without the paused one.
-    test::expect_full_screen_recording_with_sound(made.path, made.duration_ms / 1000.0);
+    // Both stretches whole, and the paused second not in it.
+    test::expect_full_screen_recording_with_sound(made.path, recorded);
 
     auto const cursor = nlohmann::json::parse(std::ifstream(made.path.string() + ".cursor.json"));
     EXPECT_EQ(cursor["w"], 1920);

@@ -82,11 +82,10 @@ TEST_F(RecordingSession, AUsersRecordingWithSoundIsListedThumbnailedAndTrashed)
     EXPECT_EQ(recording.parent_path(), output());
     EXPECT_TRUE(recording.filename().string().starts_with("vimlo-"));
     EXPECT_EQ(info["sizeBytes"].get<std::uint64_t>(), fs::file_size(recording));
-    // Both stretches whole and the paused second left out; the answer is the file's length.
-    test::expect_video_holds_recorded_time(recording, recorded);
+    // The answer is the file's length.
     EXPECT_NEAR(double(duration_ms), test::duration_of(test::probe_media(recording)) * 1000, 50);
-    // The recorded seconds without the paused one.
-    test::expect_full_screen_recording_with_sound(recording, duration_ms / 1000.0);
+    // Both stretches whole and the paused second left out.
+    test::expect_full_screen_recording_with_sound(recording, recorded);
 
     EXPECT_TRUE(fs::exists(recording.string() + ".cursor.json"));
     auto const cursor = nlohmann::json::parse(std::ifstream(recording.string() + ".cursor.json"));

@@ -14,21 +14,6 @@ nlohmann::json stream_of(nlohmann::json const& probed, std::string const& kind)
     return nullptr;
 }
 
-void expect_full_screen_recording_with_sound(std::filesystem::path const& recording, double active_seconds)
-{
-    auto const probed = probe_media(recording);
-    auto const video = stream_of(probed, "video");
-    auto const audio = stream_of(probed, "audio");
-    ASSERT_TRUE(video.is_object()) << probed.dump();
-    EXPECT_EQ(video["codec_name"], "h264");
-    EXPECT_EQ(video["width"], 1920);
-    EXPECT_EQ(video["height"], 1080);
-    ASSERT_TRUE(audio.is_object()) << probed.dump();
-    EXPECT_EQ(audio["codec_name"], "aac");
-    EXPECT_LT(duration_of(probed), active_seconds + 0.5);
-    EXPECT_GT(duration_of(probed), 0.0);
-}
-
 void RecordedTime::began()
 {
     m_began = std::chrono::steady_clock::now();
@@ -60,6 +45,20 @@ void expect_video_holds_recorded_time(std::filesystem::path const& recording, Re
         << recording << ": frames lost of " << recorded.seconds() << " s recorded in " << recorded.stretches() << " stretch(es)";
     EXPECT_LE(video, recorded.seconds() + extra_video_per_stretch_s * recorded.stretches())
         << recording << ": more than was recorded in " << recorded.stretches() << " stretch(es)";
+}
+
+void expect_full_screen_recording_with_sound(std::filesystem::path const& recording, RecordedTime const& recorded)
+{
+    auto const probed = probe_media(recording);
+    auto const video = stream_of(probed, "video");
+    auto const audio = stream_of(probed, "audio");
+    ASSERT_TRUE(video.is_object()) << probed.dump();
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"], 1920);
+    EXPECT_EQ(video["height"], 1080);
+    ASSERT_TRUE(audio.is_object()) << probed.dump();
+    EXPECT_EQ(audio["codec_name"], "aac");
+    expect_video_holds_recorded_time(recording, recorded);
 }
 
 std::vector<std::filesystem::path> session_folders(std::filesystem::path const& output)

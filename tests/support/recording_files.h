@@ -14,11 +14,6 @@ namespace vimlo::test {
 // The first stream of `kind` ("video", "audio") in ffprobe's JSON, or null.
 nlohmann::json stream_of(nlohmann::json const& probed, std::string const& kind);
 
-// Checks, as gtest expectations, that a recording of the whole 1920 by 1080 test screen with
-// sound is H.264 plus AAC and lasts no longer than its active time. A busy machine grabs fewer
-// frames than asked for, so the video can come out shorter than the active time, never longer.
-void expect_full_screen_recording_with_sound(std::filesystem::path const& recording, double active_seconds);
-
 // The time a take was recorded, as its caller saw it: each stretch from the answer of its start
 // or resume to the request of its pause or stop.
 class RecordedTime {
@@ -44,6 +39,10 @@ double video_seconds(std::filesystem::path const& recording);
 inline constexpr double lost_video_tolerance_s = 0.1;
 inline constexpr double extra_video_per_stretch_s = 1.0;
 void expect_video_holds_recorded_time(std::filesystem::path const& recording, RecordedTime const&);
+
+// Checks, as gtest expectations, that a recording of the whole 1920 by 1080 test screen with
+// sound is H.264 plus AAC and that its video holds the time recorded.
+void expect_full_screen_recording_with_sound(std::filesystem::path const& recording, RecordedTime const&);
 
 // The session work folders (".vimlo-session-*") directly inside `output`.
 std::vector<std::filesystem::path> session_folders(std::filesystem::path const& output);
