@@ -54,7 +54,7 @@ void stop_audio_dropping_file(std::optional<AudioCapture>& capture)
 } // namespace
 
 // Everything of a session that its finish needs, out of the Recorder's reach: its children
-// have been stopped, and the session it came from is idle or holds another take.
+// have been stopped, and the session it came from is idle.
 struct TakenSession {
     std::vector<std::filesystem::path> screen_segments;
     std::vector<ScreenSegmentStart> segment_starts;
