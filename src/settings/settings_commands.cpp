@@ -5,6 +5,8 @@
 #include "settings/config_store.h"
 #include "settings/folders.h"
 
+#include <fmt/format.h>
+
 namespace vimlo {
 
 std::string output_directory()
@@ -16,14 +18,16 @@ Result<void> set_output_dir(AppHandle& app, std::string const& path)
 {
     if (is_blank(path))
         return {};
+    // A relative folder would be taken from whatever folder the program runs in, and the
+    // library's paths would then be refused by the commands that act on them.
+    if (!std::filesystem::path(path).is_absolute())
+        return AppError::message(fmt::format("저장 폴더는 절대 경로여야 합니다: {}", path));
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error)
         return AppError::io(error.value());
+    VIMLO_TRY(config_set("output_dir", path));
     (void)app.allow_directory(path, true); // a folder the scope refuses still becomes the output folder
-    // The folder is in use from now on whether or not the file keeps it; the page shows the
-    // chosen folder only after this answers success.
-    (void)config_set("output_dir", path);
     return {};
 }
 
