@@ -15,7 +15,7 @@ namespace vimlo {
 // Creates the folder (untrimmed), stores it and lets the page load from it; a blank path
 // changes nothing. A relative path is refused ("저장 폴더는 절대 경로여야 합니다: {path}");
 // a folder that cannot be made, or a settings file that cannot keep it, answers the I/O
-// error and leaves the output folder as it was.
+// error and changes nothing (the folders made for it are removed again).
 [[nodiscard]] Result<void> set_output_dir(AppHandle&, std::string const& path);
 
 // Stores the page's settings value as it comes, null included; the I/O error when the file

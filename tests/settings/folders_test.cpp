@@ -102,10 +102,14 @@ TEST(SettingsCommands, SetOutputDirThatTheSettingsFileCannotKeepIsNotTheOutputFo
 {
     test::TempDir home;
     std::ofstream(home.path() / ".vimlo") << "a file where the settings folder should be";
-    auto const folder = home.path() / "chosen";
+    fs::create_directories(home.path() / "kept");
+    auto const folder = home.path() / "kept" / "new" / "chosen";
     auto const lines = test::run_invoke(home.path(), call_line("set_output_dir", folder.string()) + R"({"cmd":"output_directory"})" "\n");
     EXPECT_EQ(lines,
         (std::vector<std::string> { R"x({"err":"Not a directory (os error 20)"})x", ok_line((home.path() / "Videos/Vimlo").string()) }));
+    // The folders made for it are gone again; the one that was there stays.
+    EXPECT_TRUE(fs::is_directory(home.path() / "kept"));
+    EXPECT_FALSE(fs::exists(home.path() / "kept" / "new"));
 }
 
 TEST(SettingsCommands, HomeFallsBackToTheCurrentFolder)
