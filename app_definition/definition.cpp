@@ -25,6 +25,8 @@ WindowDefinition main_window()
     window.skip_taskbar = false;
     window.visible = true;
     window.focus = true;
+    // The page's own background, the base colour of its default theme.
+    window.uncomposited_background = Colour { 0x0b, 0x0d, 0x14 };
     return window;
 }
 

@@ -7,14 +7,10 @@ namespace vimlo {
 std::optional<std::filesystem::path> locate_ffmpeg(std::optional<std::filesystem::path> const& executable_folder)
 {
     if (executable_folder) {
-        // The Windows names cost nothing here and keep one lookup for every build.
-        for (char const* name : { "ffmpeg.exe", "ffmpeg-x86_64-pc-windows-msvc.exe", "ffmpeg" }) {
-            auto candidate = *executable_folder / name;
-            std::error_code error;
-            (void)std::filesystem::status(candidate, error);
-            if (!error && std::filesystem::exists(candidate, error))
-                return candidate;
-        }
+        auto candidate = *executable_folder / "ffmpeg";
+        std::error_code error;
+        if (std::filesystem::exists(candidate, error))
+            return candidate;
     }
     platform::Command probe("ffmpeg");
     probe.arg("-version");

@@ -10,9 +10,9 @@
 
 namespace vimlo {
 
-// The program beside the executable ("ffmpeg.exe", "ffmpeg-x86_64-pc-windows-msvc.exe",
-// "ffmpeg", in this order: the first that exists), else the bare name "ffmpeg" when
-// "ffmpeg -version" started through the search path exits with 0, else none.
+// "ffmpeg" beside the executable when it exists (a packager puts it there), else the bare
+// name "ffmpeg" when "ffmpeg -version" started through the search path exits with 0, else
+// none.
 std::optional<std::filesystem::path> locate_ffmpeg(std::optional<std::filesystem::path> const& executable_folder);
 
 // locate_ffmpeg for this executable's folder, computed on first use (concurrent first

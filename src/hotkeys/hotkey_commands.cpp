@@ -51,16 +51,14 @@ Result<nlohmann::json> set_hotkeys(ConfigStore& store, HotkeyActions& table, Glo
         if (is_hotkey_action(action))
             merged[action] = accelerator;
     }
-    // The new keys take effect for this run even when the file cannot keep them; the page
-    // then shows the failure next to the keys in use.
-    auto stored = store.set("hotkeys", hotkey_map_json(merged));
+    // Keys the file cannot keep are not taken either: the keys in force stay the ones that
+    // the store, the page and the next start all name.
+    VIMLO_TRY(store.set("hotkeys", hotkey_map_json(merged)));
 
     for (auto const& hotkey : table.hotkeys())
         (void)shortcuts.unregister_hotkey(hotkey);
     rebuild_hotkey_actions(store, table);
     register_all(shortcuts, table.hotkeys());
-    if (stored.is_error())
-        return stored.release_error();
     return get_hotkeys(store);
 }
 

@@ -18,7 +18,8 @@ namespace vimlo {
 
 // Checks the known actions' accelerators, stores all four, moves the registrations to the new
 // table and answers the map in force; an accelerator that does not parse changes nothing and
-// answers "사용할 수 없는 단축키입니다: {text}". Registration failures are ignored.
+// answers "사용할 수 없는 단축키입니다: {text}", and a settings file that cannot keep the map
+// changes nothing either and answers the I/O error. Registration failures are ignored.
 [[nodiscard]] Result<nlohmann::json> set_hotkeys(ConfigStore&, HotkeyActions&, GlobalShortcuts&, HotkeyMap const&);
 [[nodiscard]] Result<nlohmann::json> set_hotkeys(AppHandle&, HotkeyMap const&);
 

@@ -17,7 +17,7 @@ std::string AppError::text() const
 {
     switch (m_kind) {
     case Kind::FfmpegNotFound:
-        return "ffmpeg를 찾을 수 없습니다. ffmpeg.exe를 설치하거나 번들에 포함하세요.";
+        return "ffmpeg를 찾을 수 없습니다. ffmpeg 패키지를 설치하거나 실행 파일 옆에 두세요.";
     case Kind::NotRecording:
         return "녹화가 진행 중이 아닙니다.";
     case Kind::AlreadyRecording:

@@ -68,7 +68,10 @@ std::optional<nlohmann::json> ConfigStore::get(std::string const& key) const
 Result<void> ConfigStore::set(std::string const& key, nlohmann::json value)
 {
     std::lock_guard lock(m_mutex);
-    m_value[key] = std::move(value);
+    // The change is made on a copy and kept only once the file holds it, so that every read
+    // answers what the next start will read.
+    nlohmann::json changed = m_value;
+    changed[key] = std::move(value);
     std::error_code ignored; // a folder that cannot be made shows as the write's own error
     fs::create_directories(m_file.parent_path(), ignored);
     if (m_move_aside_first) {
@@ -81,7 +84,9 @@ Result<void> ConfigStore::set(std::string const& key, nlohmann::json value)
         }
         m_move_aside_first = false;
     }
-    return platform::replace_file_atomically(m_file, config_file_text(m_value));
+    VIMLO_TRY(platform::replace_file_atomically(m_file, config_file_text(changed)));
+    m_value = std::move(changed);
+    return {};
 }
 
 std::string config_file_text(nlohmann::json const& value)

@@ -28,9 +28,9 @@ public:
     // A copy of the value under `key`; none when absent.
     [[nodiscard]] std::optional<nlohmann::json> get(std::string const& key) const;
 
-    // Sets `key` and replaces the file atomically. The change holds in memory either way;
-    // the answer says whether it reached the file (the I/O error when it did not, for
-    // example a folder where the file should be).
+    // Sets `key` and replaces the file atomically. The change is kept only when it reached
+    // the file; otherwise the I/O error (for example a folder where the file should be) and
+    // the store stays as it was.
     Result<void> set(std::string const& key, nlohmann::json value);
 
 private:

@@ -25,6 +25,12 @@ struct LogicalSize {
     double height { 0 };
 };
 
+struct Colour {
+    std::uint8_t red { 0 };
+    std::uint8_t green { 0 };
+    std::uint8_t blue { 0 };
+};
+
 struct WindowDefinition {
     std::string label;
     std::string title;
@@ -44,6 +50,10 @@ struct WindowDefinition {
     bool visible { true };
     bool focus { true }; // takes the focus when shown
     bool focusable { true };
+    // For a transparent window: what it shows where nothing composites (its transparent pixels
+    // would be painted black there), from the moment it appears until its page draws over it.
+    // None: it stays transparent (a window shaped to what its page draws).
+    std::optional<Colour> uncomposited_background;
 };
 
 struct Icon {

@@ -319,6 +319,7 @@ Result<void> ShellApp::create_windows()
         bool const automated = m_automation && definition.label == "main";
         auto window = std::make_unique<ShellWindow>(definition, m_context.get(), content, automated);
         ShellWindow* raw = window.get();
+        raw->follow_compositing(screen_is_composited());
         g_signal_connect_data(content, "script-message-with-reply-received::vimlo", G_CALLBACK(on_script_message), raw, nullptr, GConnectFlags(0));
         g_object_set_data(G_OBJECT(content), "vimlo-app", this);
         raw->on_destroyed([this] { window_destroyed(); });
@@ -365,6 +366,7 @@ void ShellApp::on_composited_changed(GdkScreen*, gpointer data)
         // Pages loaded later start with the new flag; the loaded ones are told now.
         webkit_user_content_manager_remove_all_scripts(slot.content);
         app->add_user_scripts(slot.content, slot.window->label(), composited);
+        slot.window->follow_compositing(composited);
         if (WebKitWebView* view = slot.window->web_view())
             webkit_web_view_evaluate_javascript(view, flag.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     }

@@ -1,5 +1,6 @@
 #include "shell/shell_window.h"
 
+#include "shell/context_menu.h"
 #include "shell/main_thread.h"
 
 #include <X11/extensions/shape.h>
@@ -25,6 +26,7 @@ ShellWindow::ShellWindow(WindowDefinition const& definition, WebKitWebContext* c
     : m_label(definition.label)
     , m_min_size(definition.min_size)
     , m_resizable(definition.resizable)
+    , m_uncomposited_background(definition.uncomposited_background)
 {
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(m_window, definition.title.c_str());
@@ -57,11 +59,20 @@ ShellWindow::ShellWindow(WindowDefinition const& definition, WebKitWebContext* c
         GdkRGBA clear { 0, 0, 0, 0 };
         webkit_web_view_set_background_color(m_view, &clear);
     }
-    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
-    gtk_widget_show(GTK_WIDGET(m_view));
+    limit_context_menu(m_view);
+    if (definition.decorations) {
+        gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+        gtk_widget_show(GTK_WIDGET(m_view));
+    } else {
+        // Without the window manager's frame the window offers its own edges to resize by.
+        m_grips = std::make_unique<ResizeGrips>(m_window, GTK_WIDGET(m_view));
+        update_resize_grips();
+    }
 
     g_signal_connect(m_window, "destroy", G_CALLBACK(handle_destroy), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(handle_configure), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(handle_window_state), this);
+    g_signal_connect(m_window, "draw", G_CALLBACK(handle_draw), this);
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(handle_button_press), this);
 
     // Realized now, so that input shapes and positions can be set before the first show.
@@ -113,6 +124,52 @@ gboolean ShellWindow::handle_button_press(GtkWidget*, GdkEventButton* event, gpo
         self->m_press_time = event->time;
     }
     return FALSE; // the page still gets the press
+}
+
+gboolean ShellWindow::handle_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
+{
+    if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))
+        static_cast<ShellWindow*>(data)->update_resize_grips();
+    return FALSE;
+}
+
+gboolean ShellWindow::handle_draw(GtkWidget*, cairo_t* cr, gpointer data)
+{
+    // Drawn under the web view, from the window's first frame on: the web view draws nothing
+    // until its page has produced one.
+    auto* self = static_cast<ShellWindow*>(data);
+    if (self->m_composited || !self->m_uncomposited_background)
+        return FALSE;
+    Colour const colour = *self->m_uncomposited_background;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE; // the web view draws over it
+}
+
+void ShellWindow::follow_compositing(bool composited)
+{
+    m_composited = composited;
+    if (!m_window || !m_uncomposited_background)
+        return;
+    Colour const colour = *m_uncomposited_background;
+    // Opaque only where nothing composites, so that a compositing desktop keeps the page's
+    // transparent corners.
+    GdkRGBA const background { colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0 };
+    GdkRGBA const clear { 0, 0, 0, 0 };
+    webkit_web_view_set_background_color(m_view, composited ? &clear : &background);
+    gtk_widget_queue_draw(GTK_WIDGET(m_window));
+}
+
+void ShellWindow::update_resize_grips()
+{
+    if (!m_grips || !m_window)
+        return;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(m_window));
+    bool const filling_the_screen = gdk && (gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN));
+    m_grips->set_shown(m_resizable && !filling_the_screen);
 }
 
 int ShellWindow::scale() const
@@ -304,6 +361,7 @@ void ShellWindow::set_resizable(bool on)
             return;
         m_resizable = on;
         apply_size_hints();
+        update_resize_grips();
     });
 }
 

@@ -7,11 +7,13 @@
 
 #include "app/app_handle.h"
 #include "shell/definition.h"
+#include "shell/resize_grips.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,10 @@ public:
     bool is_maximized() const;
     void toggle_maximize();
     void start_dragging();
+    // Whether a compositing manager blends the window with what lies behind it; without one
+    // a window with an uncomposited background shows it, opaque, wherever its page is not
+    // drawn yet or draws nothing.
+    void follow_compositing(bool composited);
 
     // WindowOps
     std::string label() const override { return m_label; }
@@ -65,17 +71,23 @@ private:
     static void handle_destroy(GtkWidget*, gpointer self);
     static gboolean handle_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean handle_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+    static gboolean handle_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+    static gboolean handle_draw(GtkWidget*, cairo_t*, gpointer self);
 
     // All below: main thread only.
     int scale() const;
     void resize_logical(int width, int height);
     void apply_size_hints();
+    void update_resize_grips();
 
     std::string const m_label;
     GtkWindow* m_window { nullptr };
     WebKitWebView* m_view { nullptr };
     std::optional<LogicalSize> m_min_size;
     bool m_resizable { true };
+    std::optional<Colour> m_uncomposited_background;
+    bool m_composited { true };
+    std::unique_ptr<ResizeGrips> m_grips; // frameless windows only
     int m_requested_width { 0 }; // logical, the last size asked for
     int m_requested_height { 0 };
     int m_last_width { 0 }; // logical, the last size configured, for the resize event

@@ -98,7 +98,7 @@ TEST(CommandBoundary, ARecordingGoesOnThroughCommandsThatFail)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(invoke.call("cursor_data", { { "path", recording.string() } }), json({ { "ok", nullptr } }));
     EXPECT_EQ(invoke.call("save_settings", { { "settings", { { "fps", 60 } } } }), json({ { "err", "Is a directory (os error 21)" } }));
-    EXPECT_EQ(invoke.call("load_settings"), json({ { "ok", { { "fps", 60 } } } }));
+    EXPECT_EQ(invoke.call("load_settings"), json({ { "ok", nullptr } })); // what the file holds: nothing
     auto const after_the_failures = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     recorded.ended();

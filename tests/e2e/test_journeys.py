@@ -6,9 +6,7 @@ import time
 import unittest
 from pathlib import Path
 
-from vimlo_e2e import Journey, Tone, drag, ffprobe, main_window, screen_point, window_geometry
-
-CONTROL_BAR = {"X": 1920 - 328, "Y": 1080 - 88, "WIDTH": 300, "HEIGHT": 60}
+from vimlo_e2e import CONTROL_BAR, Journey, Tone, drag, ffprobe, main_window, screen_point, window_geometry
 
 
 def hud_seconds(program):

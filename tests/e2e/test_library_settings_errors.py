@@ -16,7 +16,7 @@ RECORD = "button.record-button"
 # The size the main window has on the home screen (it is restored after a failed start).
 HOME_WINDOW = {"WIDTH": 880, "HEIGHT": 600}
 
-FFMPEG_NOT_FOUND = "ffmpeg를 찾을 수 없습니다. ffmpeg.exe를 설치하거나 번들에 포함하세요."
+FFMPEG_NOT_FOUND = "ffmpeg를 찾을 수 없습니다. ffmpeg 패키지를 설치하거나 실행 파일 옆에 두세요."
 REGION_TOO_SMALL = "선택한 영역이 너무 작습니다. 더 넓은 영역을 선택하세요."
 
 

@@ -310,6 +310,25 @@ class Journey(unittest.TestCase):
         return program
 
 
+# Where the control bar stands: 300 by 60, 28 pixels from the bottom-right corner of the test
+# screen's one 1920 by 1080 monitor.
+CONTROL_BAR = {"X": 1920 - 328, "Y": 1080 - 88, "WIDTH": 300, "HEIGHT": 60}
+
+
+def popup_windows():
+    """The ids of the mapped windows that no window manager frames (menus, tooltips), as a set."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    popups = set()
+    for line in tree.splitlines():
+        if not line.strip().startswith("0x"):
+            continue
+        window = line.split()[0]
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        if "IsViewable" in info and "Override Redirect State: yes" in info:
+            popups.add(window)
+    return popups
+
+
 def main_window():
     """The geometry of the program's visible main window (its client area, physical pixels)."""
     ids = xdotool("search", "--onlyvisible", "--name", "^Vimlo$").split()

@@ -32,11 +32,13 @@ private:
     std::optional<std::string> m_old;
 };
 
+enum class Found { Beside, SearchPath, Nowhere };
+
 struct LocateCase {
     char const* what;
     std::vector<std::string> beside; // files beside the executable
     bool ffmpeg_on_search_path;
-    std::optional<std::string> found; // a bare name, or a name beside the executable
+    Found found;
 };
 
 class LocateFfmpeg : public testing::TestWithParam<LocateCase> { };
@@ -57,24 +59,28 @@ TEST_P(LocateFfmpeg, PrefersTheProgramBesideTheExecutable)
     SearchPath path(search.string());
 
     auto const found = locate_ffmpeg(beside);
-    if (!GetParam().found) {
-        EXPECT_EQ(found, std::nullopt);
-    } else if (*GetParam().found == "ffmpeg" && GetParam().beside.empty()) {
+    switch (GetParam().found) {
+    case Found::Beside:
+        EXPECT_EQ(found, beside / "ffmpeg");
+        break;
+    case Found::SearchPath:
         EXPECT_EQ(found, std::filesystem::path("ffmpeg"));
-    } else {
-        EXPECT_EQ(found, beside / *GetParam().found);
+        break;
+    case Found::Nowhere:
+        EXPECT_EQ(found, std::nullopt);
+        break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, LocateFfmpeg,
     testing::Values(
-        LocateCase { "the first windows name wins", { "ffmpeg-x86_64-pc-windows-msvc.exe", "ffmpeg.exe", "ffmpeg" }, true,
-            "ffmpeg.exe" },
-        LocateCase { "the bundled windows name before the plain one", { "ffmpeg-x86_64-pc-windows-msvc.exe", "ffmpeg" }, true,
-            "ffmpeg-x86_64-pc-windows-msvc.exe" },
-        LocateCase { "the plain name beside", { "ffmpeg" }, false, "ffmpeg" },
-        LocateCase { "the search path", {}, true, "ffmpeg" },
-        LocateCase { "nowhere", {}, false, std::nullopt }),
+        LocateCase { "beside before the search path", { "ffmpeg" }, true, Found::Beside },
+        LocateCase { "beside alone", { "ffmpeg" }, false, Found::Beside },
+        LocateCase { "windows names beside are not taken", { "ffmpeg.exe", "ffmpeg-x86_64-pc-windows-msvc.exe" }, true,
+            Found::SearchPath },
+        LocateCase { "the search path", {}, true, Found::SearchPath },
+        LocateCase { "windows names beside and none on the search path", { "ffmpeg.exe" }, false, Found::Nowhere },
+        LocateCase { "nowhere", {}, false, Found::Nowhere }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
 TEST(LocateFfmpegSearch, AProgramThatFailsItsVersionRunIsNotTaken)

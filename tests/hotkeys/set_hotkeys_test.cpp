@@ -85,6 +85,28 @@ INSTANTIATE_TEST_SUITE_P(Hotkeys, SetHotkeys, testing::Values(
     Case { "blanks", R"({"toggle-pause":"  "})", "사용할 수 없는 단축키입니다:   ", false, {} }),
     [](auto const& info) { return std::string(info.param.name); });
 
+TEST(HotkeyTable, KeysTheSettingsFileCannotKeepAreNeitherStoredNorRegistered)
+{
+    test::TempDir home;
+    std::ofstream(home.path() / ".vimlo") << "a file where the settings folder should be";
+    ConfigStore store(home.path() / ".vimlo" / "config.json");
+    HotkeyActions table;
+    test::RecordingShortcuts shortcuts;
+    register_hotkeys_at_start(store, table, shortcuts);
+    shortcuts.calls.clear();
+
+    auto const outcome = set_hotkeys(store, table, shortcuts, HotkeyMap { { "screenshot", "Ctrl+Shift+K" } });
+    ASSERT_TRUE(outcome.is_error());
+    EXPECT_EQ(outcome.error().text(), "Not a directory (os error 20)");
+    EXPECT_TRUE(shortcuts.calls.empty()) << "the hotkeys in force were let go";
+    EXPECT_EQ(get_hotkeys(store), defaults);
+    test::RecordingApp app;
+    on_global_shortcut(app, table, Hotkey { Modifier::Control | Modifier::Alt, "KeyS" }, ShortcutState::Pressed);
+    on_global_shortcut(app, table, Hotkey { Modifier::Control | Modifier::Shift, "KeyK" }, ShortcutState::Pressed);
+    ASSERT_EQ(app.events.size(), 1u);
+    EXPECT_EQ(app.events[0].payload, "screenshot");
+}
+
 TEST(HotkeyTable, StoredValuesOverlayTheDefaultsWhenUsable)
 {
     test::TempDir home;

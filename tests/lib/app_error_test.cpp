@@ -11,7 +11,7 @@ TEST(AppError, FixedVariantsKeepTheirTexts)
     EXPECT_EQ(AppError::already_recording().text(), "이미 녹화 중입니다.");
     EXPECT_EQ(AppError::no_source().text(), "녹화 소스가 지정되지 않았습니다.");
     EXPECT_EQ(AppError::ffmpeg_not_found().text(),
-        "ffmpeg를 찾을 수 없습니다. ffmpeg.exe를 설치하거나 번들에 포함하세요.");
+        "ffmpeg를 찾을 수 없습니다. ffmpeg 패키지를 설치하거나 실행 파일 옆에 두세요.");
 }
 
 TEST(AppError, NotRecordingKeepsThePhraseThePageLooksFor)

@@ -171,7 +171,7 @@ TEST(ConfigStore, AFolderWhereTheFileShouldBeIsAnIoErrorAndStaysAsItIs)
     auto const result = store.set("settings", 1);
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().text(), "Is a directory (os error 21)");
-    EXPECT_EQ(store.get("settings"), json(1)); // holds for this run
+    EXPECT_EQ(store.get("settings"), std::nullopt) << "a change the file did not keep is not kept in memory either";
     EXPECT_EQ(read_file(file / "inside"), "x");
     EXPECT_EQ(set_aside_files(file.parent_path()).size(), 0u) << "neither moved aside nor a temporary file left";
 }
@@ -190,7 +190,7 @@ TEST(ConfigStore, TwoUnreadableFilesInOneSecondAreBothKept)
     EXPECT_EQ(kept, (std::set<std::string> { "first", "second" }));
 }
 
-TEST(ConfigStore, AnUnwritableFolderKeepsTheChangeInMemory)
+TEST(ConfigStore, AnUnwritableFolderKeepsNoChange)
 {
     test::TempDir home;
     write_file(home.path() / ".vimlo", "a file where the folder should be");
@@ -198,8 +198,29 @@ TEST(ConfigStore, AnUnwritableFolderKeepsTheChangeInMemory)
     auto const result = store.set("output_dir", "/x");
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().text(), "Not a directory (os error 20)");
-    EXPECT_EQ(store.get("output_dir"), json("/x"));
+    EXPECT_EQ(store.get("output_dir"), std::nullopt);
     EXPECT_EQ(read_file(home.path() / ".vimlo"), "a file where the folder should be");
+}
+
+TEST(ConfigStore, AChangeTheFileRefusesLeavesTheLastSavedValues)
+{
+    test::TempDir home;
+    auto const file = home.path() / ".vimlo" / "config.json";
+    ConfigStore store(file);
+    ASSERT_TRUE(store.set("settings", 1).is_ok());
+    // The file becomes a folder that nothing can be renamed over.
+    fs::remove(file);
+    fs::create_directories(file);
+    write_file(file / "inside", "x");
+    EXPECT_TRUE(store.set("settings", 2).is_error());
+    EXPECT_TRUE(store.set("hotkeys", json::object()).is_error());
+    EXPECT_EQ(store.get("settings"), json(1));
+    EXPECT_EQ(store.get("hotkeys"), std::nullopt);
+
+    // Once the file can be written again, the next change writes what was kept and itself.
+    fs::remove_all(file);
+    ASSERT_TRUE(store.set("output_dir", "/out").is_ok());
+    EXPECT_EQ(read_file(file), "{\n  \"output_dir\": \"/out\",\n  \"settings\": 1\n}");
 }
 
 } // namespace

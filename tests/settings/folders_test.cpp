@@ -81,6 +81,37 @@ TEST(SettingsCommands, SetOutputDirCreatesAndStoresTheUntrimmedPath)
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
+TEST(SettingsCommands, SetOutputDirRefusesARelativePathAndCreatesNothing)
+{
+    test::TempDir home;
+    auto const lines = test::run_invoke(home.path(),
+        call_line("set_output_dir", "relative/out") + call_line("set_output_dir", " " + (home.path() / "out").string())
+            + R"({"cmd":"output_directory"})" "\n");
+    EXPECT_EQ(lines,
+        (std::vector<std::string> {
+            R"({"err":"저장 폴더는 절대 경로여야 합니다: relative/out"})",
+            nlohmann::json { { "err", "저장 폴더는 절대 경로여야 합니다:  " + (home.path() / "out").string() } }.dump(),
+            ok_line((home.path() / "Videos/Vimlo").string()),
+        }));
+    // The program runs in the home folder here, so a relative folder would have been made in it.
+    EXPECT_FALSE(fs::exists(home.path() / "relative"));
+    EXPECT_FALSE(fs::exists(home.path() / ".vimlo"));
+}
+
+TEST(SettingsCommands, SetOutputDirThatTheSettingsFileCannotKeepIsNotTheOutputFolder)
+{
+    test::TempDir home;
+    std::ofstream(home.path() / ".vimlo") << "a file where the settings folder should be";
+    fs::create_directories(home.path() / "kept");
+    auto const folder = home.path() / "kept" / "new" / "chosen";
+    auto const lines = test::run_invoke(home.path(), call_line("set_output_dir", folder.string()) + R"({"cmd":"output_directory"})" "\n");
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { R"x({"err":"Not a directory (os error 20)"})x", ok_line((home.path() / "Videos/Vimlo").string()) }));
+    // The folders made for it are gone again; the one that was there stays.
+    EXPECT_TRUE(fs::is_directory(home.path() / "kept"));
+    EXPECT_FALSE(fs::exists(home.path() / "kept" / "new"));
+}
+
 TEST(SettingsCommands, HomeFallsBackToTheCurrentFolder)
 {
     test::TempDir cwd;

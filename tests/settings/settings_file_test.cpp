@@ -78,26 +78,35 @@ INSTANTIATE_TEST_SUITE_P(Contents, UnreadableSettingsFile,
         UnreadableCase { "nested_100000_deep", R"({"settings":)" + nested_arrays(100000) + "}" }),
     [](auto const& info) { return std::string(info.param.name); });
 
-TEST(SettingsFile, AFolderInItsPlaceAnswersTheIoErrorToEveryWrite)
+TEST(SettingsFile, AFolderInItsPlaceAnswersTheIoErrorToEveryWriteAndNothingChanges)
 {
     test::TempDir home;
     auto const file = home.path() / ".vimlo" / "config.json";
     fs::create_directories(file);
+    auto const chosen = home.path() / "chosen";
 
-    auto const lines = run_invoke(home.path(),
-        R"({"cmd":"load_settings"})" "\n"
+    std::string const script = R"({"cmd":"load_settings"})" "\n"
         R"({"cmd":"save_settings","args":{"settings":{"fps":60}}})" "\n"
         R"({"cmd":"load_settings"})" "\n"
         R"({"cmd":"set_hotkeys","args":{"map":{"region":"Ctrl+Alt+Q"}}})" "\n"
-        R"({"cmd":"get_hotkeys"})" "\n");
-    EXPECT_EQ(lines,
-        (Lines {
-            R"({"ok":null})",
-            R"x({"err":"Is a directory (os error 21)"})x",
-            R"({"ok":{"fps":60}})", // the change holds for the run
-            R"x({"err":"Is a directory (os error 21)"})x",
-            R"({"ok":{"region":"Ctrl+Alt+Q","screenshot":"Ctrl+Alt+S","toggle-pause":"Ctrl+Alt+P","toggle-record":"Ctrl+Alt+R"}})",
-        }));
+        R"({"cmd":"get_hotkeys"})" "\n"
+        R"({"cmd":"set_output_dir","args":{"path":")" + chosen.string() + "\"}}\n"
+        R"({"cmd":"output_directory"})" "\n";
+    std::string const defaults = R"({"ok":{"region":"Ctrl+Alt+A","screenshot":"Ctrl+Alt+S","toggle-pause":"Ctrl+Alt+P","toggle-record":"Ctrl+Alt+R"}})";
+    std::string const default_folder = R"({"ok":")" + (home.path() / "Videos/Vimlo").string() + "\"}";
+    // Every read answers what the file holds (nothing), in this run as in the next.
+    Lines const expected {
+        R"({"ok":null})",
+        R"x({"err":"Is a directory (os error 21)"})x",
+        R"({"ok":null})",
+        R"x({"err":"Is a directory (os error 21)"})x",
+        defaults,
+        R"x({"err":"Is a directory (os error 21)"})x",
+        default_folder,
+    };
+    EXPECT_EQ(run_invoke(home.path(), script), expected);
+    EXPECT_EQ(run_invoke(home.path(), R"({"cmd":"load_settings"})" "\n" R"({"cmd":"get_hotkeys"})" "\n" R"({"cmd":"output_directory"})" "\n"),
+        (Lines { R"({"ok":null})", defaults, default_folder }));
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_TRUE(fs::is_empty(file.parent_path() / "config.json"));
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -166,7 +171,9 @@ protected:
         fs::remove_all(m_root, ignored);
     }
 
-    void start()
+    enum class Page { Test, Embedded };
+
+    void start(Page page = Page::Test)
     {
         int pipe_fds[2];
         ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -176,12 +183,14 @@ protected:
         posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
         std::vector<std::string> environment { "HOME=" + m_home.string(), "TMPDIR=" + (m_root / "tmp").string(),
             "XDG_DATA_HOME=" + (m_home / ".local/share").string(), "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
-            "VIMLO_TEST_PAGE=" + (m_root / "page").string(),
             // Xvfb has no GPU buffers; the web view then draws through shared memory.
             "WEBKIT_DMABUF_RENDERER_DISABLE_GBM=1" };
+        if (page == Page::Test)
+            environment.push_back("VIMLO_TEST_PAGE=" + (m_root / "page").string());
         for (char** variable = environ; *variable; ++variable) {
             std::string const entry = *variable;
-            if (!entry.starts_with("HOME=") && !entry.starts_with("TMPDIR=") && !entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME="))
+            if (!entry.starts_with("HOME=") && !entry.starts_with("TMPDIR=") && !entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=")
+                && !entry.starts_with("VIMLO_TEST_PAGE="))
                 environment.push_back(entry);
         }
         std::vector<char*> envp;
@@ -385,6 +394,131 @@ TEST_F(RealProgram, TheRegionOutlineLetsTheRecordedRegionShowTheScreen)
     ASSERT_EQ(without_outline.size(), frames * width * height * 3);
     EXPECT_EQ(pixels_other_than(without_outline, desktop), 0u);
     EXPECT_EQ(pixels_other_than(record_screen(97, 200, 2, 2, 1), desktop), 0u) << "the outline stayed";
+}
+
+// The window of a process with its place on the screen, once the window manager shows it.
+struct ShownWindow {
+    int x { 0 };
+    int y { 0 };
+    int width { 0 };
+    int height { 0 };
+};
+
+std::optional<ShownWindow> shown_window_of(::Display* display, pid_t pid)
+{
+    auto const property = [&](::Window window, char const* name, Atom type) {
+        Atom actual {};
+        int format {};
+        unsigned long count {}, rest {};
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type, &actual, &format, &count, &rest, &data)
+                == Success
+            && data && format == 32)
+            values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        if (data)
+            XFree(data);
+        return values;
+    };
+    ::Window const root = DefaultRootWindow(display);
+    for (unsigned long const window : property(root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        auto const owner = property(window, "_NET_WM_PID", XA_CARDINAL);
+        XWindowAttributes attributes {};
+        if (owner.size() != 1 || static_cast<pid_t>(owner[0]) != pid || !XGetWindowAttributes(display, window, &attributes)
+            || attributes.map_state != IsViewable || attributes.width < 100)
+            continue;
+        int x = 0;
+        int y = 0;
+        ::Window child {};
+        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+        return ShownWindow { x, y, attributes.width, attributes.height };
+    }
+    return std::nullopt;
+}
+
+// What the screen shows where a window is, every 4th pixel of every 4th row.
+struct Look {
+    std::size_t samples { 0 };
+    std::size_t black { 0 };
+    std::size_t desktop { 0 };        // as what lies behind the window
+    std::size_t other_than_base { 0 }; // anything but the page's background colour
+    bool text { false };              // a bright pixel: the page's text or its record button
+    std::uint32_t centre { 0 };
+};
+
+std::optional<Look> look_at(::Display* display, ShownWindow const& window, std::uint32_t desktop, std::uint32_t base)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), window.x, window.y, static_cast<unsigned>(window.width),
+        static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
+    if (!image)
+        return std::nullopt;
+    auto const channel = [](std::uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xff); };
+    Look look;
+    look.centre = static_cast<std::uint32_t>(XGetPixel(image, window.width / 2, window.height / 2) & 0xffffff);
+    for (int y = 0; y < window.height; y += 4) {
+        for (int x = 0; x < window.width; x += 4) {
+            auto const pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+            ++look.samples;
+            bool dark = true;
+            bool base_colour = true;
+            for (int shift : { 16, 8, 0 }) {
+                dark = dark && channel(pixel, shift) <= 4;
+                base_colour = base_colour && std::abs(channel(pixel, shift) - channel(base, shift)) <= 3;
+                look.text = look.text || channel(pixel, shift) > 150;
+            }
+            look.black += dark;
+            look.desktop += pixel == desktop;
+            look.other_than_base += !base_colour;
+        }
+    }
+    XDestroyImage(image);
+    return look;
+}
+
+int ignore_x_errors(::Display*, XErrorEvent*) { return 0; }
+
+// Nothing composites on the test screen, so a window's transparent pixels would show black.
+// From the moment the main window shows until the home screen has drawn, the screen shows the
+// page's background colour where the window is; after that, the page.
+TEST_F(RealProgram, TheWindowShowsThePageColourFromItsFirstLookNeverBlack)
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSetErrorHandler(ignore_x_errors); // the window may change between two calls
+    std::uint32_t const desktop = 0x2a7f62;
+    std::uint32_t const base = 0x0b0d14; // the default theme's base colour
+    test::set_root_background(desktop);
+    auto const started = std::chrono::steady_clock::now();
+    auto const seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    start(Page::Embedded);
+
+    std::optional<double> shown_at;
+    std::optional<double> drawn_at;
+    int looks = 0;
+    while (seconds() < 60 && (!drawn_at || seconds() < *drawn_at + 1.0)) {
+        ::usleep(5'000);
+        auto const window = shown_window_of(display, m_pid);
+        auto const look = window ? look_at(display, *window, desktop, base) : std::nullopt;
+        if (!look)
+            continue;
+        double const at = seconds();
+        ++looks;
+        EXPECT_LT(look->black * 100, look->samples) << "black where the window is at " << at << " s";
+        // Mapped but not painted yet, the window still shows the desktop behind it.
+        if (look->desktop == look->samples && !shown_at)
+            continue;
+        shown_at = shown_at.value_or(at);
+        if (look->text)
+            drawn_at = drawn_at.value_or(at);
+        else
+            EXPECT_EQ(look->other_than_base, 0u) << "the window shows neither the page nor its colour at " << at << " s, in "
+                                                 << look->other_than_base << " of " << look->samples << " samples; the centre is "
+                                                 << std::hex << look->centre << std::dec;
+    }
+    XCloseDisplay(display);
+    ASSERT_TRUE(shown_at) << "the main window never showed";
+    ASSERT_TRUE(drawn_at) << "the home screen never drew";
+    std::printf("shown at %.2f s, the home screen drawn at %.2f s, %d looks\n", *shown_at, *drawn_at, looks);
 }
 
 // The page receives an answer in the bytes the dispatcher's writer made: a record keeps the

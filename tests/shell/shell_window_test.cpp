@@ -1,6 +1,6 @@
 // The size hints a shell window gives the window manager, read back from the test X server.
-#include "shell/main_thread.h"
 #include "shell/shell_window.h"
+#include "support/web_view_test.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 #include <gdk/gdkx.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace vimlo::shell {
 namespace {
@@ -24,41 +26,10 @@ std::optional<XSizeHints> size_hints(ShellWindow const& window)
     return hints;
 }
 
-// Runs the GTK main loop until the condition holds; false when it never did.
-template<typename Condition>
-bool pump_until(Condition done)
-{
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        g_usleep(10'000);
-    }
-    return true;
-}
+using test::pump_until;
 
-class ShellWindowHints : public testing::Test {
+class ShellWindowHints : public test::WebViewTest {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X server";
-        adopt_main_thread();
-        if (!gtk_init_check(nullptr, nullptr))
-            GTEST_SKIP() << "GTK cannot open the display";
-        m_context = webkit_web_context_new();
-        m_content = webkit_user_content_manager_new();
-    }
-    void TearDown() override
-    {
-        if (m_content)
-            g_object_unref(m_content);
-        if (m_context)
-            g_object_unref(m_context);
-    }
-
     static WindowDefinition main_definition()
     {
         WindowDefinition definition;
@@ -69,9 +40,6 @@ protected:
         definition.decorations = false;
         return definition;
     }
-
-    WebKitWebContext* m_context { nullptr };
-    WebKitUserContentManager* m_content { nullptr };
 };
 
 TEST_F(ShellWindowHints, TheControlBarMadeResizableKeepsItsSizeUntilTheRestoreSizesIt)
@@ -104,6 +72,32 @@ TEST_F(ShellWindowHints, TheControlBarMadeResizableKeepsItsSizeUntilTheRestoreSi
         auto const size = window.inner_size();
         return size && size->width == 880 && size->height == 600;
     }));
+}
+
+TEST_F(ShellWindowHints, TheWebViewIsOpaqueOnlyWhereNothingComposites)
+{
+    auto definition = main_definition();
+    definition.transparent = true;
+    definition.uncomposited_background = Colour { 0x0b, 0x0d, 0x14 };
+    auto outline = main_definition();
+    outline.label = "regionframe";
+    outline.transparent = true;
+    ShellWindow window(definition, m_context, m_content);
+    ShellWindow frame(outline, m_context, m_content);
+    auto const background = [](ShellWindow& of) {
+        GdkRGBA colour {};
+        webkit_web_view_get_background_color(of.web_view(), &colour);
+        return std::vector<long> { std::lround(colour.red * 255), std::lround(colour.green * 255), std::lround(colour.blue * 255),
+            std::lround(colour.alpha * 255) };
+    };
+
+    window.follow_compositing(false);
+    frame.follow_compositing(false);
+    EXPECT_EQ(background(window), (std::vector<long> { 0x0b, 0x0d, 0x14, 255 }));
+    EXPECT_EQ(background(frame)[3], 0);
+    // A compositing manager blends the window's transparent corners with the desktop.
+    window.follow_compositing(true);
+    EXPECT_EQ(background(window)[3], 0);
 }
 
 } // namespace

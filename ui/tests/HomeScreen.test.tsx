@@ -5,6 +5,7 @@ import { appStore } from '../src/store/appStore';
 import { installFakeBackEnd, type FakeBackEnd } from './fakeBackEnd';
 import { HomeScreen } from '../src/screens/HomeScreen';
 import { recordBarState } from '../src/screens/home/recordBarState';
+import type { CaptureMode } from '../src/api';
 
 const initialState = appStore.getState();
 const store = () => appStore.getState();
@@ -124,6 +125,35 @@ describe('HomeScreen', () => {
     fireEvent.click(screen.getByText(ko['home.mode.window']));
     await act(async () => undefined);
     expect(bridge.names().filter((n) => n === 'list_windows')).toHaveLength(2);
+  });
+
+  it.each<[string, CaptureMode, string, string]>([
+    ['the monitors', 'fullscreen', 'list_monitors', ko['home.noItems']],
+    ['the windows', 'window', 'list_windows', ko['home.windowEmpty']],
+    ['the audio devices', 'fullscreen', 'list_audio_devices', ko['home.micDefault']],
+  ])('shows no "none" text for %s before they have answered', async (_name, mode, command, noneText) => {
+    store().patch({ mode });
+    const release = bridge.hold(command);
+    bridge.fail(command, 'boom');
+    await renderHome();
+    expect(screen.queryByText(noneText)).toBeNull();
+    release();
+    await act(async () => undefined);
+    await act(async () => undefined);
+    // A list that failed to load keeps what it had, here nothing: now it is "none".
+    expect(screen.getByText(noneText)).toBeTruthy();
+  });
+
+  it('keeps the window list of an earlier answer while it asks again', async () => {
+    store().patch({ mode: 'window' });
+    await renderHome();
+    fireEvent.click(screen.getByText(ko['home.mode.fullscreen']));
+    const release = bridge.hold('list_windows');
+    fireEvent.click(screen.getByText(ko['home.mode.window']));
+    await act(async () => undefined);
+    expect(screen.getByText('xterm', { selector: '.list-picker-label' })).toBeTruthy();
+    expect(screen.queryByText(ko['home.windowEmpty'])).toBeNull();
+    release();
   });
 
   it('shows the empty window list, the warning and the start label without disabling the button', async () => {

@@ -42,7 +42,10 @@ function useSources(mode: string): void {
   useEffect(() => {
     Promise.all([api.listMonitors(), api.listAudioDevices()])
       .then(([monitors, devices]) => appStore.getState().setSources(monitors, [], devices))
-      .catch((error) => console.error('loading the capture sources failed', error))
+      .catch((error) => {
+        console.error('loading the capture sources failed', error);
+        appStore.getState().markAnswered('sources');
+      })
       .finally(() => setSourcesAnswered(true));
   }, []);
   // Asked only once the sources are in, so that storing them (which empties the window list)
@@ -52,7 +55,10 @@ function useSources(mode: string): void {
     api
       .listWindows()
       .then((windows) => appStore.getState().setWindows(windows))
-      .catch((error) => console.error('loading the window list failed', error));
+      .catch((error) => {
+        console.error('loading the window list failed', error);
+        appStore.getState().markAnswered('windows');
+      });
   }, [mode, sourcesAnswered]);
 }
 
@@ -74,6 +80,8 @@ function CaptureTarget({ mode }: { mode: string }) {
   const t = useTranslate();
   const monitors = appStore((s) => s.monitors);
   const windows = appStore((s) => s.windows);
+  const sourcesAnswered = appStore((s) => s.sourcesAnswered);
+  const windowsAnswered = appStore((s) => s.windowsAnswered);
   const monitorId = appStore((s) => s.settings.monitorId);
   const windowId = appStore((s) => s.settings.windowId);
   const region = appStore((s) => s.settings.region);
@@ -87,6 +95,7 @@ function CaptureTarget({ mode }: { mode: string }) {
         selectedId={windowId}
         onChange={(id) => patch({ windowId: id })}
         emptyText={t('home.windowEmpty')}
+        loading={!windowsAnswered}
       />
     );
   }
@@ -127,6 +136,7 @@ function CaptureTarget({ mode }: { mode: string }) {
         }))}
         selectedId={highlightedMonitorId(monitors, monitorId)}
         onChange={(id) => patch({ monitorId: id })}
+        loading={!sourcesAnswered}
       />
     </>
   );
@@ -157,6 +167,7 @@ export function HomeScreen() {
   const showClicks = appStore((s) => s.settings.showClicks);
   const showKeys = appStore((s) => s.settings.showKeys);
   const micName = appStore((s) => s.audioDevices.find((d) => d.kind === 'input')?.name);
+  const devicesAnswered = appStore((s) => s.sourcesAnswered);
   const patch = appStore((s) => s.patch);
   useSources(mode);
 
@@ -192,7 +203,7 @@ export function HomeScreen() {
             <SettingRow
               icon={<Mic size={18} />}
               title={t('home.mic')}
-              description={micName ?? t('home.micDefault')}
+              description={micName ?? (devicesAnswered ? t('home.micDefault') : '\u00a0')}
               control={<Toggle checked={micEnabled} onChange={(v) => patch({ micEnabled: v })} />}
             />
             <SettingRow

@@ -40,6 +40,10 @@ export interface AppState {
   monitors: MonitorInfo[];
   windows: WindowInfo[];
   audioDevices: AudioDeviceInfo[];
+  /** Whether the lists have answered (or failed) since they were last emptied; until then the
+   * home screen shows no "none" text for them. */
+  sourcesAnswered: boolean;
+  windowsAnswered: boolean;
   error: string | null;
   notice: Notice | null;
   theme: ThemeId;
@@ -56,6 +60,8 @@ export interface AppState {
   setRegionShot(shot: RegionShot | null): void;
   setSources(monitors: MonitorInfo[], windows: WindowInfo[], audioDevices: AudioDeviceInfo[]): void;
   setWindows(windows: WindowInfo[]): void;
+  /** A list whose command failed: it keeps what it had, and counts as answered. */
+  markAnswered(list: 'sources' | 'windows'): void;
   setError(text: string | null): void;
   setNotice(notice: Notice | null): void;
   setTheme(id: ThemeId): void;
@@ -83,6 +89,8 @@ export function createAppStore() {
       monitors: [],
       windows: [],
       audioDevices: [],
+      sourcesAnswered: false,
+      windowsAnswered: false,
       error: null,
       notice: null,
       theme: loadTheme(),
@@ -97,8 +105,11 @@ export function createAppStore() {
       setRecordingClock: (recordingClock) => set({ recordingClock }),
       setLastResult: (lastResult) => set({ lastResult }),
       setRegionShot: (regionShot) => set({ regionShot }),
-      setSources: (monitors, windows, audioDevices) => set({ monitors, windows, audioDevices }),
-      setWindows: (windows) => set({ windows }),
+      // The window list given here is only a reset: the windows are asked for on their own.
+      setSources: (monitors, windows, audioDevices) =>
+        set({ monitors, windows, audioDevices, sourcesAnswered: true, windowsAnswered: windows.length > 0 }),
+      setWindows: (windows) => set({ windows, windowsAnswered: true }),
+      markAnswered: (list) => set(list === 'sources' ? { sourcesAnswered: true } : { windowsAnswered: true }),
       setError: (error) => set({ error }),
       setNotice: (notice) => set({ notice }),
       setTheme: (theme) => {
