@@ -90,6 +90,8 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
 
     auto folder = VIMLO_TRY(create_session_folder(output_dir, local_time_stamp()));
     auto const session_dir = folder.path;
+    // Found again by a later start wherever the output folder goes, unless the stop drops it.
+    auto work_folder_entry = register_work_folder(session_dir);
 
     auto const area = capture_area(settings.capture);
 
@@ -129,7 +131,8 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
     m_session.mic_audio = std::move(mic_audio);
 
     // A sampler still held from a paused session is replaced; its samples are dropped.
-    m_session.input_poller = start_input_poller(area.x, area.y);
+    m_session.input_poller = start_input_poller(area.x, area.y,
+        CursorJournalWriter::start(session_dir, { area.width, area.height, settings.capture.smooth_cursor }));
 
     m_session.settings = settings;
     m_session.segment_started = Clock::now();
@@ -138,6 +141,7 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
     m_session.height = area.height;
     m_session.session_dir = session_dir;
     m_session.session_lock = std::move(folder.lock);
+    m_session.work_folder_entry = std::move(work_folder_entry);
     return {};
 }
 
@@ -212,6 +216,7 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
     std::vector<std::filesystem::path> webcam_segments;
     std::filesystem::path session_dir;
     platform::FileDescriptor session_lock; // given up as the stop ends, whatever it met
+    std::optional<WorkFolderEntry> work_folder_entry; // kept for a later start when the stop fails
     std::optional<InputSamples> samples;
     std::optional<AudioCapture> system_audio;
     std::optional<AudioCapture> mic_audio;
@@ -243,6 +248,7 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
         height = m_session.height;
         session_dir = std::exchange(m_session.session_dir, std::nullopt).value_or(std::filesystem::path());
         session_lock = std::move(m_session.session_lock);
+        work_folder_entry = std::exchange(m_session.work_folder_entry, std::nullopt);
         if (m_session.input_poller) {
             samples = stop_input_poller(std::move(*m_session.input_poller));
             m_session.input_poller.reset();
@@ -274,6 +280,8 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
     // A stop that fails keeps the work folder with everything the session wrote.
     auto const facts = VIMLO_TRY(assemble_recording(screen_segments, webcam_segments, wav_paths, session_dir, recording));
     remove_folder(session_dir);
+    if (work_folder_entry)
+        work_folder_entry->drop();
     if (samples)
         write_cursor_data(recording, width, height, nocursor, samples->points, samples->clicks, samples->keys);
 
@@ -291,6 +299,7 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
 
 void Recorder::cancel()
 {
+    std::optional<WorkFolderEntry> work_folder_entry; // goes with the folder
     std::optional<std::filesystem::path> session_dir;
     platform::FileDescriptor folder_lock; // given up once the folder is gone
     {
@@ -305,6 +314,7 @@ void Recorder::cancel()
         }
         session_dir = std::exchange(m_session.session_dir, std::nullopt);
         folder_lock = std::move(m_session.session_lock);
+        work_folder_entry = std::exchange(m_session.work_folder_entry, std::nullopt);
         m_session.screen_segments.clear();
         m_session.first_frames.clear();
         m_session.webcam_segments.clear();

@@ -60,6 +60,11 @@ protected:
     }
 
     fs::path output() const { return m_home.path() / "Videos" / "Vimlo"; }
+    fs::path registry() const { return m_home.path() / ".vimlo" / "sessions"; }
+    RecoveryPlaces places() const
+    {
+        return { [this] { return output(); }, registry() };
+    }
 
     static nlohmann::json ok(test::InvokeSession& session, std::string const& command,
         nlohmann::json const& args = nlohmann::json::object())
@@ -130,7 +135,7 @@ TEST_F(Recovery, TheWorkFolderOfALiveSessionIsLeftAlone)
         EXPECT_EQ(ok(other, "list_recordings"), nlohmann::json::array());
         EXPECT_EQ(test::session_folders(output()), folders);
     }
-    EXPECT_EQ(recover_abandoned_sessions(output()), std::vector<fs::path> {});
+    EXPECT_EQ(recover_abandoned_sessions(places()), std::vector<fs::path> {});
     EXPECT_EQ(test::session_folders(output()), folders);
 
     auto const info = ok(recording, "stop_recording");
