@@ -281,7 +281,11 @@ void start_recovery_in_background()
         pass.running = true;
     }
     std::thread([&pass] {
-        (void)recover_abandoned_sessions(program_recovery_places());
+        try {
+            (void)recover_abandoned_sessions(program_recovery_places());
+        } catch (...) {
+            // Whatever stopped this pass, the folders it did not finish stay for the next start.
+        }
         std::lock_guard lock(pass.mutex);
         pass.running = false;
         pass.ended.notify_all();
