@@ -1,6 +1,7 @@
 #include "recorder/recovery.h"
 
 #include "ffmpeg/assemble.h"
+#include "ffmpeg/locate.h"
 #include "ffmpeg/media_content.h"
 #include "ffmpeg/probes.h"
 #include "lib/stamped_path.h"
@@ -13,8 +14,10 @@
 #include "settings/folders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -241,6 +244,8 @@ std::vector<fs::path> recover_abandoned_sessions(RecoveryPlaces const& places)
 
     std::vector<fs::path> made;
     for (auto const* candidate : ordered) {
+        if (places.stop_requested && places.stop_requested())
+            break;
         if (recover_folder(candidate->folder, places, made) == Outcome::Kept)
             continue;
         for (auto const& entry : candidate->entries)
@@ -261,12 +266,19 @@ struct BackgroundPass {
     std::mutex mutex;
     std::condition_variable ended;
     bool running { false }; // guarded by mutex
+    std::atomic<bool> stopping { false };
 };
 
 BackgroundPass& background_pass()
 {
     static auto* pass = new BackgroundPass;
     return *pass;
+}
+
+void finish_pass_before_exit()
+{
+    background_pass().stopping = true;
+    wait_for_recovery();
 }
 
 } // namespace
@@ -282,7 +294,13 @@ void start_recovery_in_background()
     }
     std::thread([&pass] {
         try {
-            (void)recover_abandoned_sessions(program_recovery_places());
+            // What the pass uses exists before the exit's wait is registered, so it is
+            // destroyed only after that wait has let the pass end.
+            (void)ffmpeg_path();
+            std::atexit(finish_pass_before_exit);
+            auto places = program_recovery_places();
+            places.stop_requested = [&pass] { return pass.stopping.load(); };
+            (void)recover_abandoned_sessions(places);
         } catch (...) {
             // Whatever stopped this pass, the folders it did not finish stay for the next start.
         }

@@ -15,6 +15,8 @@ struct RecoveryPlaces {
     // so that one made after the output folder changed goes to the new folder.
     std::function<std::filesystem::path()> output_dir;
     std::filesystem::path registry_dir; // the entries of the sessions this program started
+    // Asked before each folder is begun; the pass ends when it says so. None: never.
+    std::function<bool()> stop_requested {};
 };
 
 // Every work folder of these places that no live session holds is assembled as a stop would
@@ -31,7 +33,9 @@ std::vector<std::filesystem::path> recover_abandoned_sessions(RecoveryPlaces con
 [[nodiscard]] RecoveryPlaces program_recovery_places();
 
 // Runs recover_abandoned_sessions over the program's own places on a thread of its own and
-// answers at once, so that the window and the commands need not wait for it.
+// answers at once, so that the window and the commands need not wait for it. A process that
+// ends meanwhile finishes the folder in hand first (no half-made recording is left) and
+// leaves the others for the next start.
 void start_recovery_in_background();
 
 // Waits until a pass that start_recovery_in_background began has ended; at once when none runs.
