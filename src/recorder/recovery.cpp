@@ -219,7 +219,11 @@ bool is_real_folder(fs::path const& path)
 
 } // namespace
 
-std::vector<fs::path> recover_abandoned_sessions(RecoveryPlaces const& places)
+namespace {
+
+// The work folders of the places in the order their sessions started, as their stamps tell;
+// the registry's entries whose folder is gone are removed on the way.
+std::vector<Candidate> work_folders_of(RecoveryPlaces const& places)
 {
     std::map<fs::path, Candidate> candidates;
     std::error_code error;
@@ -235,23 +239,33 @@ std::vector<fs::path> recover_abandoned_sessions(RecoveryPlaces const& places)
             remove_registry_entry(registered.entry_file); // its folder is gone, or was never one of ours
     }
 
-    // In the order the sessions started, as their stamps tell.
-    std::vector<Candidate*> ordered;
+    std::vector<Candidate> ordered;
     for (auto& [key, candidate] : candidates)
-        ordered.push_back(&candidate);
+        ordered.push_back(std::move(candidate));
     std::stable_sort(ordered.begin(), ordered.end(),
-        [](Candidate const* a, Candidate const* b) { return a->folder.filename() < b->folder.filename(); });
+        [](Candidate const& a, Candidate const& b) { return a.folder.filename() < b.folder.filename(); });
+    return ordered;
+}
 
+std::vector<fs::path> recover(std::vector<Candidate> const& candidates, RecoveryPlaces const& places)
+{
     std::vector<fs::path> made;
-    for (auto const* candidate : ordered) {
+    for (auto const& candidate : candidates) {
         if (places.stop_requested && places.stop_requested())
             break;
-        if (recover_folder(candidate->folder, places, made) == Outcome::Kept)
+        if (recover_folder(candidate.folder, places, made) == Outcome::Kept)
             continue;
-        for (auto const& entry : candidate->entries)
+        for (auto const& entry : candidate.entries)
             remove_registry_entry(entry);
     }
     return made;
+}
+
+} // namespace
+
+std::vector<fs::path> recover_abandoned_sessions(RecoveryPlaces const& places)
+{
+    return recover(work_folders_of(places), places);
 }
 
 RecoveryPlaces program_recovery_places()
@@ -294,13 +308,17 @@ void start_recovery_in_background()
     }
     std::thread([&pass] {
         try {
-            // What the pass uses exists before the exit's wait is registered, so it is
-            // destroyed only after that wait has let the pass end.
-            (void)ffmpeg_path();
-            std::atexit(finish_pass_before_exit);
             auto places = program_recovery_places();
             places.stop_requested = [&pass] { return pass.stopping.load(); };
-            (void)recover_abandoned_sessions(places);
+            // A clean start has nothing to do and answers the listing at once.
+            auto const candidates = work_folders_of(places);
+            if (!candidates.empty()) {
+                // What the pass uses exists before the exit's wait is registered, so it is
+                // destroyed only after that wait has let the pass end.
+                (void)ffmpeg_path();
+                std::atexit(finish_pass_before_exit);
+                (void)recover(candidates, places);
+            }
         } catch (...) {
             // Whatever stopped this pass, the folders it did not finish stay for the next start.
         }
