@@ -12,6 +12,7 @@
 #include "recorder/webcam_capture.h"
 
 #include <fmt/format.h>
+#include <system_error>
 #include <thread>
 
 namespace vimlo {
@@ -277,6 +278,10 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
         return AppError::io(error.value());
     auto const recording = unused_stamped_path(output_dir, "vimlo-", local_time_stamp(), ".mp4");
 
+    // A work folder carried off with its output folder (renamed meanwhile) is not where the
+    // session's files are named: that is said as it is, and a later start makes the recording.
+    if (work_folder_entry && work_folder_entry->folder_has_moved())
+        return AppError::io(static_cast<int>(std::errc::no_such_file_or_directory));
     // A stop that fails keeps the work folder with everything the session wrote.
     auto const facts = VIMLO_TRY(assemble_recording(screen_segments, webcam_segments, wav_paths, session_dir, recording));
     remove_folder(session_dir);

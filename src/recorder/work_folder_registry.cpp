@@ -55,7 +55,10 @@ fs::path work_folder_registry_dir()
 
 Result<WorkFolderEntry> WorkFolderEntry::create(fs::path const& registry_dir, fs::path const& work_folder)
 {
-    auto const folder = fs::absolute(work_folder);
+    std::error_code error;
+    auto const folder = fs::absolute(work_folder, error);
+    if (error)
+        return AppError::io(error.value());
     auto handle = VIMLO_TRY(platform::open_folder_handle(folder));
     auto entry = VIMLO_TRY(write_entry(registry_dir, folder));
     return WorkFolderEntry(registry_dir, std::move(entry), folder, std::move(handle));
@@ -100,6 +103,13 @@ void WorkFolderEntry::drop()
     if (!m_entry_file.empty())
         remove_registry_entry(m_entry_file);
     m_entry_file.clear();
+}
+
+bool WorkFolderEntry::folder_has_moved() const
+{
+    auto const now = platform::current_folder_path(m_folder_handle);
+    std::error_code error;
+    return !now || !fs::equivalent(m_folder, *now, error);
 }
 
 void WorkFolderEntry::follow_folder()

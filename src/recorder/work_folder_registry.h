@@ -35,6 +35,10 @@ public:
     // The folder is done with: its entry goes.
     void drop();
 
+    // Whether the folder is no longer where the entry was made for it (its output folder
+    // renamed or moved, or the folder removed).
+    [[nodiscard]] bool folder_has_moved() const;
+
     std::filesystem::path const& entry_file() const { return m_entry_file; }
 
 private:

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sys/file.h>
 #include <fcntl.h>
 #include <thread>
@@ -399,6 +400,8 @@ struct OutputChange {
     std::function<void(test::InvokeSession&, fs::path const& output)> during;
     // After the stop, before the next start: what the user does to get things going again.
     std::function<void(fs::path const& output)> after;
+    // What the stop answers when it cannot make the recording itself; none: it makes it.
+    std::optional<std::string> stop_error;
 };
 
 // Named by what it shows, in the test list too.
@@ -422,7 +425,11 @@ TEST_P(RecoveryAfterOutputChange, EndsInAPlayableRecordingInTheLibrary)
         ok(recording, "resume_recording");
         GetParam().during(recording, output_dir);
         std::this_thread::sleep_for(2s);
-        (void)recording.call("stop_recording");
+        auto const stopped = recording.call("stop_recording");
+        if (GetParam().stop_error)
+            EXPECT_EQ(stopped, (nlohmann::json { { "err", *GetParam().stop_error } }));
+        else
+            EXPECT_TRUE(stopped.contains("ok")) << stopped.dump();
         EXPECT_EQ(recording.finish(), 0);
     }
     GetParam().after(output_dir);
@@ -465,16 +472,17 @@ INSTANTIATE_TEST_SUITE_P(Changes, RecoveryAfterOutputChange,
             [](auto const& output) {
                 auto const other = output.parent_path() / "Other";
                 fs::remove(other); // the next start makes it again
-            } },
+            },
+            "Not a directory (os error 20)" },
         OutputChange { "renamed", [](auto&, auto const& home) { return home / "Videos" / "Vimlo"; },
             [](auto&, auto const& output) { fs::rename(output, output.parent_path() / "Vimlo (renamed)"); },
-            [](auto const&) {} },
+            [](auto const&) {}, "No such file or directory (os error 2)" },
         OutputChange { "named_with_a_line_break",
             [](auto& session, auto const& home) { return set_output(session, home / "Videos" / "two\nlines"); },
-            [](auto&, auto const&) {}, [](auto const&) {} },
+            [](auto&, auto const&) {}, [](auto const&) {}, std::nullopt },
         OutputChange { "near_the_length_limit",
             [](auto& session, auto const& home) { return set_output(session, folder_near_the_length_limit(home)); },
-            [](auto&, auto const&) {}, [](auto const&) {} }),
+            [](auto&, auto const&) {}, [](auto const&) {}, std::nullopt }),
     [](auto const& info) { return std::string(info.param.what); });
 
 TEST(WavSizes, AreSetToTheWholeFramesTheFileHolds)
