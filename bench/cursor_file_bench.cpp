@@ -6,11 +6,15 @@
 //   vimlo_bench_cursor read <recording path>
 //   vimlo_bench_cursor bare-write <recording path> <seconds>   (one nlohmann::json dump)
 //   vimlo_bench_cursor bare-read <recording path>              (one nlohmann::json parse)
+//   vimlo_bench_cursor journal-write <recording path> <seconds> (the sampler's journal, as it goes)
+//   vimlo_bench_cursor bare-lists <seconds>                     (the sampler's lists alone)
+//   vimlo_bench_cursor journal-read <recording path>            (the recovery: journal to side file)
 
 #include "export/studio_graph.h"
 #include "export/track_paths.h"
 #include "library/library_commands.h"
 #include "recorder/cursor_data_writer.h"
+#include "recorder/cursor_journal.h"
 #include "recorder/input_poller.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
 
@@ -169,6 +174,83 @@ int bare_read_phase(fs::path const& recording)
     return 0;
 }
 
+// What the sampler does besides its lists in a take of `seconds`: each sample also added to
+// the journal, which is written out every 25 ticks (its half-second).
+int journal_write_phase(fs::path const& recording, double seconds)
+{
+    auto samples = simulated_samples(seconds);
+    auto const folder = recording.parent_path();
+    fs::remove(folder / vimlo::cursor_journal_name);
+    auto const start = Clock::now();
+    auto journal = vimlo::CursorJournalWriter::start(folder, { frame_width, frame_height, true });
+    if (!journal)
+        return 1;
+    std::size_t click = 0;
+    std::size_t key = 0;
+    for (std::size_t i = 0; i < samples.points.size(); ++i) {
+        auto const& point = samples.points[i];
+        journal->add_point(point);
+        if (click < samples.clicks.size() && samples.clicks[click].t == point.t)
+            journal->add_click(samples.clicks[click++]);
+        if (key < samples.keys.size() && samples.keys[key].t == point.t)
+            journal->add_key(samples.keys[key++]);
+        if (i % 25 == 24)
+            journal->flush();
+    }
+    journal->flush();
+    double const elapsed = seconds_since(start);
+    print_result("journal-write", elapsed, fs::file_size(folder / vimlo::cursor_journal_name),
+        ",\"points\":" + std::to_string(samples.points.size()));
+    return 0;
+}
+
+// The sampler's appends to its three lists, each under its own mutex, as it makes them.
+int bare_lists_phase(double seconds)
+{
+    auto samples = simulated_samples(seconds);
+    std::mutex points_mutex;
+    std::mutex clicks_mutex;
+    std::mutex keys_mutex;
+    vimlo::InputSamples lists;
+    auto const start = Clock::now();
+    std::size_t click = 0;
+    std::size_t key = 0;
+    for (auto const& point : samples.points) {
+        {
+            std::lock_guard lock(points_mutex);
+            lists.points.push_back(point);
+        }
+        if (click < samples.clicks.size() && samples.clicks[click].t == point.t) {
+            std::lock_guard lock(clicks_mutex);
+            lists.clicks.push_back(samples.clicks[click++]);
+        }
+        if (key < samples.keys.size() && samples.keys[key].t == point.t) {
+            std::lock_guard lock(keys_mutex);
+            lists.keys.push_back(samples.keys[key++]);
+        }
+    }
+    double const elapsed = seconds_since(start);
+    print_result("bare-lists", elapsed, 0, ",\"points\":" + std::to_string(lists.points.size()));
+    return 0;
+}
+
+// What the recovery does with the journal a killed take left: read it back and write the side
+// file as the stop would have.
+int journal_read_phase(fs::path const& recording)
+{
+    auto const start = Clock::now();
+    auto const journal = vimlo::read_cursor_journal(recording.parent_path());
+    double const parsed = seconds_since(start);
+    if (!journal)
+        return 1;
+    auto const& samples = journal->samples;
+    vimlo::write_cursor_data(recording, frame_width, frame_height, journal->header.nocursor, samples.points,
+        samples.clicks, samples.keys);
+    print_result("journal-read", seconds_since(start), fs::file_size(recording.parent_path() / vimlo::cursor_journal_name),
+        ",\"parse_seconds\":" + std::to_string(parsed) + ",\"points\":" + std::to_string(samples.points.size()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,6 +264,13 @@ int main(int argc, char** argv)
         return read_phase(argv[2]);
     if (argc == 3 && phase == "bare-read")
         return bare_read_phase(argv[2]);
-    std::fprintf(stderr, "usage: vimlo_bench_cursor write|bare-write <recording> <seconds> | read|bare-read <recording>\n");
+    if (argc == 4 && phase == "journal-write")
+        return journal_write_phase(argv[2], std::atof(argv[3]));
+    if (argc == 3 && phase == "bare-lists")
+        return bare_lists_phase(std::atof(argv[2]));
+    if (argc == 3 && phase == "journal-read")
+        return journal_read_phase(argv[2]);
+    std::fprintf(stderr, "usage: vimlo_bench_cursor write|bare-write|journal-write <recording> <seconds> | "
+                         "read|bare-read|journal-read <recording> | bare-lists <seconds>\n");
     return 2;
 }

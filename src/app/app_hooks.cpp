@@ -28,13 +28,14 @@ Result<void> setup_app(AppHandle& app)
     std::error_code ignored;
     fs::create_directories(output, ignored);
     fs::create_directories(pictures, ignored);
-    // Before the page can list the library, so that a recording a dead session left is in it.
-    (void)recover_abandoned_sessions(output);
     (void)app.allow_directory(output, true);
     (void)app.allow_directory(pictures, true);
     register_hotkeys_at_start(app);
     // The encoder's test encodes run now rather than inside the first start_recording.
     choose_h264_encoder_in_background();
+    // The work folders that dead sessions left become recordings beside the window rather
+    // than before it: the library's listing waits for them, nothing else does.
+    start_recovery_in_background();
     return {};
 }
 

@@ -13,9 +13,9 @@ enum class RunEvent {
     Exit,          // the event loop has ended
 };
 
-// Creates the output and screenshot folders, turns the work folders that dead sessions left
-// there into recordings, lets the page load from both folders, registers the global hotkeys
-// and starts the encoder choice in the background. Every failure is ignored; always succeeds.
+// Creates the output and screenshot folders, lets the page load from both folders, registers
+// the global hotkeys, and starts in the background the encoder choice and the recovery of the
+// work folders that dead sessions left. Every failure is ignored; always succeeds.
 Result<void> setup_app(AppHandle&);
 
 // Finishes a recording that runs or is paused, as a stop would, on ExitRequested and Exit

@@ -31,19 +31,65 @@ std::string concat_list_text(std::vector<std::filesystem::path> const& segments)
     return text;
 }
 
+namespace {
+
+bool holds_line_break(std::filesystem::path const& path)
+{
+    return path.native().find_first_of("\n\r") != std::string::npos;
+}
+
+AppError join_failed()
+{
+    return AppError::message("세그먼트 합치기에 실패했습니다.");
+}
+
+} // namespace
+
+std::optional<std::vector<std::filesystem::path>> concat_list_names(std::vector<std::filesystem::path> const& segments,
+    std::filesystem::path const& list)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    auto const list_path = fs::absolute(list, error);
+    // ffmpeg reads a relative name against the list's path as a URL, whose path ends at the
+    // first "?" or "#".
+    bool const relative = list_path.native().find_first_of("?#") == std::string::npos;
+    auto const folder = list_path.parent_path();
+    std::vector<fs::path> names;
+    for (auto const& segment : segments) {
+        auto name = fs::absolute(segment, error);
+        if (relative) {
+            // "./" keeps a first folder named like "name:..." from being read as a protocol.
+            auto const from_list = name.lexically_relative(folder);
+            if (!from_list.empty())
+                name = fs::path(".") / from_list;
+        }
+        if (holds_line_break(name))
+            return std::nullopt;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 Result<void> concat_segments(std::vector<std::filesystem::path> const& segments, std::filesystem::path const& output)
 {
     auto list = output;
     list.replace_extension("concat.txt");
-    VIMLO_TRY(platform::write_file(list, concat_list_text(segments)));
+    auto const names = concat_list_names(segments, list);
+    if (!names)
+        return join_failed();
+    VIMLO_TRY(platform::write_file(list, concat_list_text(*names)));
     auto command = VIMLO_TRY(ffmpeg_command());
-    command.args({ "-y", "-hide_banner", "-loglevel", "error", "-f", "concat", "-safe", "0", "-i", list.string(), "-c",
-        "copy", output.string() });
+    // The list as an absolute path: a relative one that starts like "name:" would be read as a
+    // protocol, and relative names in the list are read against it.
+    std::error_code error;
+    command.args({ "-y", "-hide_banner", "-loglevel", "error", "-f", "concat", "-safe", "0", "-i",
+        std::filesystem::absolute(list, error).string(), "-c", "copy", output.string() });
     auto const status = VIMLO_TRY(run_quietly(std::move(command)));
     std::error_code ignored;
     std::filesystem::remove(list, ignored);
     if (!status.success())
-        return AppError::message("세그먼트 합치기에 실패했습니다.");
+        return join_failed();
     return {};
 }
 

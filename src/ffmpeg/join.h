@@ -5,6 +5,7 @@
 #include "lib/result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,17 @@ namespace vimlo {
 // Whether an ffmpeg output was produced: the file exists and holds more than 1024 bytes.
 bool is_usable_output(std::filesystem::path const&);
 
-// The concat demuxer's list for these files: one "file '…'" line each, in order.
+// The concat demuxer's list for these files, each named as given: one "file '…'" line each,
+// in order, apostrophes escaped.
 std::string concat_list_text(std::vector<std::filesystem::path> const& segments);
+
+// How the list at `list` names the segments: relative to the list's own folder, so that a line
+// break, a quote, "%" or a great length in the folders' names never reach the list; by their
+// absolute paths when the list's own path holds "?" or "#", which ffmpeg would take for the
+// end of the folder that relative names are read from. None when a name would still need a
+// line break, which no list line can hold.
+std::optional<std::vector<std::filesystem::path>> concat_list_names(std::vector<std::filesystem::path> const& segments,
+    std::filesystem::path const& list);
 
 // Joins the segments (two or more) into the output through a list beside it, named as the
 // output with the extension "concat.txt". The list is removed after the run, and stays only

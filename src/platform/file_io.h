@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ namespace vimlo::platform {
 
 // Creates the file, or empties it when it exists, for writing.
 [[nodiscard]] Result<FileDescriptor> create_truncated(std::filesystem::path const&);
+// Creates a file that did not exist, for writing; any entry of that name, a link included, is
+// the system's "file exists" error, so nothing is ever written through a link.
+[[nodiscard]] Result<FileDescriptor> create_new_file(std::filesystem::path const&);
 // Replaces the file's content with these bytes.
 [[nodiscard]] Result<void> write_file(std::filesystem::path const&, std::string_view bytes);
 
@@ -51,6 +55,12 @@ using StreamFile = std::unique_ptr<std::FILE, StreamClose>;
 
 // Opens the file with a C library mode ("rb", "wb"...).
 [[nodiscard]] Result<StreamFile> open_stream_file(std::filesystem::path const&, char const* mode);
+
+// A handle on a folder that stays with the folder when it is renamed or moved.
+[[nodiscard]] Result<FileDescriptor> open_folder_handle(std::filesystem::path const&);
+// Where the folder of such a handle is now; nullopt once it has been removed (or its path
+// cannot be read).
+[[nodiscard]] std::optional<std::filesystem::path> current_folder_path(FileDescriptor const& folder_handle);
 
 enum class LockFile {
     MustBeNew, // the file is created, and it is an error that it exists

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vimlo {
 
@@ -19,6 +20,14 @@ struct KeyPress {
     double t { 0 };
     std::string label;
     bool operator==(KeyPress const&) const = default;
+};
+
+// What the input sampler of one take gathered, in the order taken.
+struct InputSamples {
+    std::vector<CursorSample> points;
+    std::vector<CursorSample> clicks;
+    std::vector<KeyPress> keys;
+    bool operator==(InputSamples const&) const = default;
 };
 
 } // namespace vimlo

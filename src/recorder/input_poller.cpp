@@ -11,6 +11,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto tick = std::chrono::milliseconds(20);
 
+// How long samples may wait in memory before they reach the journal: a program that dies
+// loses at most this much of its cursor track.
+constexpr auto journal_interval = std::chrono::milliseconds(500);
+
 }
 
 double InputPollerShared::sample_time()
@@ -27,6 +31,12 @@ void poll_input(InputPollerShared& shared, platform::Input& input)
     auto reader = input.open_reader();
     KeyCaptioner captioner;
     bool left_was_down = false;
+    auto journal_written = Clock::now();
+    auto const write_journal = [&] {
+        if (shared.journal)
+            shared.journal->flush();
+        journal_written = Clock::now();
+    };
     if (!shared.running.load(std::memory_order_relaxed))
         return;
     for (;;) {
@@ -40,20 +50,33 @@ void poll_input(InputPollerShared& shared, platform::Input& input)
                     std::lock_guard lock(shared.points_mutex);
                     shared.points.push_back(sample);
                 }
+                if (shared.journal)
+                    shared.journal->add_point(sample);
                 if (pointer->left_button_down && !left_was_down) {
-                    std::lock_guard lock(shared.clicks_mutex);
-                    shared.clicks.push_back(sample);
+                    {
+                        std::lock_guard lock(shared.clicks_mutex);
+                        shared.clicks.push_back(sample);
+                    }
+                    if (shared.journal)
+                        shared.journal->add_click(sample);
                 }
                 left_was_down = pointer->left_button_down;
             }
             for (auto& caption : captioner.presses(reader->keys())) {
+                KeyPress key { t, std::move(caption) };
+                if (shared.journal)
+                    shared.journal->add_key(key);
                 std::lock_guard lock(shared.keys_mutex);
-                shared.keys.push_back(KeyPress { t, std::move(caption) });
+                shared.keys.push_back(std::move(key));
             }
         }
+        if (Clock::now() - journal_written >= journal_interval)
+            write_journal();
         std::this_thread::sleep_for(tick);
-        if (!shared.running.load(std::memory_order_relaxed))
+        if (!shared.running.load(std::memory_order_relaxed)) {
+            write_journal();
             return;
+        }
     }
 }
 
@@ -107,19 +130,21 @@ void InputPoller::resume()
     m_shared->paused.store(false, std::memory_order_relaxed);
 }
 
-InputPoller start_input_poller(platform::Input& input, std::int32_t origin_x, std::int32_t origin_y)
+InputPoller start_input_poller(platform::Input& input, std::int32_t origin_x, std::int32_t origin_y,
+    std::optional<CursorJournalWriter> journal)
 {
     auto shared = std::make_shared<InputPollerShared>();
     shared->segment_started = Clock::now();
     shared->origin_x = origin_x;
     shared->origin_y = origin_y;
+    shared->journal = std::move(journal);
     std::thread worker([shared, &input] { poll_input(*shared, input); });
     return InputPoller(std::move(shared), std::move(worker));
 }
 
-InputPoller start_input_poller(std::int32_t origin_x, std::int32_t origin_y)
+InputPoller start_input_poller(std::int32_t origin_x, std::int32_t origin_y, std::optional<CursorJournalWriter> journal)
 {
-    return start_input_poller(platform::system_platform().input, origin_x, origin_y);
+    return start_input_poller(platform::system_platform().input, origin_x, origin_y, std::move(journal));
 }
 
 InputSamples stop_input_poller(InputPoller poller)

@@ -4,6 +4,7 @@
 // a second on a thread of its own, timed on the recording's active clock.
 
 #include "platform/input.h"
+#include "recorder/cursor_journal.h"
 #include "recorder/cursor_sample.h"
 
 #include <atomic>
@@ -37,14 +38,12 @@ struct InputPollerShared {
     std::atomic<bool> paused { false };
     std::atomic<bool> running { true };
 
+    // Set before the thread starts, then touched by the thread alone: every sample also goes
+    // to the take's journal, written out at least once a second and when the thread ends.
+    std::optional<CursorJournalWriter> journal;
+
     // Seconds of active time now; takes the clock's mutex.
     double sample_time();
-};
-
-struct InputSamples {
-    std::vector<CursorSample> points;
-    std::vector<CursorSample> clicks;
-    std::vector<KeyPress> keys;
 };
 
 // The handle of one sampler. Discarding it without stop_input_poller ends the thread and
@@ -60,7 +59,7 @@ public:
     void resume();
 
 private:
-    friend InputPoller start_input_poller(platform::Input&, std::int32_t, std::int32_t);
+    friend InputPoller start_input_poller(platform::Input&, std::int32_t, std::int32_t, std::optional<CursorJournalWriter>);
     friend InputSamples stop_input_poller(InputPoller);
 
     InputPoller(std::shared_ptr<InputPollerShared>, std::thread);
@@ -70,10 +69,13 @@ private:
     std::thread m_worker;
 };
 
-// Starts sampling now: time 0 is this call. Positions are given relative to the origin.
-// The form without an Input uses the system's.
-InputPoller start_input_poller(platform::Input&, std::int32_t origin_x, std::int32_t origin_y);
-InputPoller start_input_poller(std::int32_t origin_x, std::int32_t origin_y);
+// Starts sampling now: time 0 is this call. Positions are given relative to the origin; the
+// samples also go to the journal when there is one. The form without an Input uses the
+// system's.
+InputPoller start_input_poller(platform::Input&, std::int32_t origin_x, std::int32_t origin_y,
+    std::optional<CursorJournalWriter> journal = std::nullopt);
+InputPoller start_input_poller(std::int32_t origin_x, std::int32_t origin_y,
+    std::optional<CursorJournalWriter> journal = std::nullopt);
 
 // Ends the thread and gives what it took.
 InputSamples stop_input_poller(InputPoller);

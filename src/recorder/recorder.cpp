@@ -14,6 +14,7 @@
 #include "recorder/webcam_capture.h"
 
 #include <fmt/format.h>
+#include <system_error>
 #include <thread>
 
 namespace vimlo {
@@ -61,6 +62,7 @@ struct TakenSession {
     std::vector<std::filesystem::path> webcam_segments;
     std::filesystem::path session_dir;
     platform::FileDescriptor session_lock; // given up as the finish ends, whatever it met
+    std::optional<WorkFolderEntry> work_folder_entry; // kept for a later start when the finish fails
     std::optional<InputSamples> samples;
     std::optional<AudioCapture> system_audio;
     std::optional<AudioCapture> mic_audio;
@@ -97,9 +99,15 @@ Result<FinishedRecording> finish_taken_session(TakenSession taken, std::filesyst
         return AppError::io(error.value());
     auto const wanted = output_dir / fmt::format("vimlo-{}.mp4", local_time_stamp());
 
+    // A work folder carried off with its output folder (renamed meanwhile) is not where the
+    // session's files are named: that is said as it is, and a later start makes the recording.
+    if (taken.work_folder_entry && taken.work_folder_entry->folder_has_moved())
+        return AppError::io(static_cast<int>(std::errc::no_such_file_or_directory));
     auto const made = VIMLO_TRY(assemble_recording(taken.screen_segments, taken.webcam_segments, wav_paths,
         taken.session_dir, wanted));
     remove_folder(taken.session_dir);
+    if (taken.work_folder_entry)
+        taken.work_folder_entry->drop();
     if (taken.samples) {
         write_cursor_data(made.path, taken.width, taken.height, taken.nocursor, taken.samples->points,
             taken.samples->clicks, taken.samples->keys);
@@ -134,6 +142,7 @@ TakenSession Recorder::take_session()
     taken.height = m_session.height;
     taken.session_dir = std::exchange(m_session.session_dir, std::nullopt).value_or(std::filesystem::path());
     taken.session_lock = std::move(m_session.session_lock);
+    taken.work_folder_entry = std::exchange(m_session.work_folder_entry, std::nullopt);
     if (m_session.input_poller) {
         taken.samples = stop_input_poller(std::move(*m_session.input_poller));
         m_session.input_poller.reset();
@@ -164,6 +173,8 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
 
     auto folder = VIMLO_TRY(create_session_folder(output_dir, local_time_stamp()));
     auto const session_dir = folder.path;
+    // Found again by a later start wherever the output folder goes, unless the stop drops it.
+    auto work_folder_entry = register_work_folder(session_dir);
 
     // The audio runs before the screen child so that no sound of the first frames is lost.
     std::optional<AudioCapture> system_audio;
@@ -198,7 +209,8 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
     }
     m_session.system_audio = std::move(system_audio);
     m_session.mic_audio = std::move(mic_audio);
-    m_session.input_poller = start_input_poller(area.x, area.y);
+    m_session.input_poller = start_input_poller(area.x, area.y,
+        CursorJournalWriter::start(session_dir, { area.width, area.height, settings.capture.smooth_cursor }));
 
     m_session.settings = settings;
     m_session.segment_started = Clock::now();
@@ -207,6 +219,7 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
     m_session.height = area.height;
     m_session.session_dir = session_dir;
     m_session.session_lock = std::move(folder.lock);
+    m_session.work_folder_entry = std::move(work_folder_entry);
     return {};
 }
 
@@ -296,6 +309,7 @@ Result<FinishedRecording> Recorder::stop(std::filesystem::path const& output_dir
 
 void Recorder::cancel()
 {
+    std::optional<WorkFolderEntry> work_folder_entry; // goes with the folder
     std::optional<std::filesystem::path> session_dir;
     platform::FileDescriptor folder_lock; // given up once the folder is gone
     {
@@ -310,6 +324,7 @@ void Recorder::cancel()
         }
         session_dir = std::exchange(m_session.session_dir, std::nullopt);
         folder_lock = std::move(m_session.session_lock);
+        work_folder_entry = std::exchange(m_session.work_folder_entry, std::nullopt);
         m_session.screen_segments.clear();
         m_session.first_frames.clear();
         m_session.webcam_segments.clear();

@@ -8,6 +8,7 @@
 #include "recorder/capture_process.h"
 #include "recorder/capture_settings.h"
 #include "recorder/input_poller.h"
+#include "recorder/work_folder_registry.h"
 
 #include <chrono>
 #include <cstdint>
@@ -50,6 +51,7 @@ struct RecordingSession {
     std::optional<SessionSettings> settings;
     std::optional<std::filesystem::path> session_dir;
     platform::FileDescriptor session_lock; // held while the session may still write into session_dir
+    std::optional<WorkFolderEntry> work_folder_entry; // dropped once the recording is made
     std::chrono::nanoseconds active_time { 0 }; // of the finished stretches
     std::optional<std::chrono::steady_clock::time_point> segment_started; // of the running stretch
     std::optional<AudioCapture> system_audio;

@@ -1,17 +1,44 @@
 #pragma once
 
 // What the program does at start with the work folders that sessions which died (a crash, a
-// kill, a power cut) or whose stop failed left in the output folder.
+// kill, a power cut) or whose stop failed left behind, in the output folder or wherever the
+// registry of work folders says they are.
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace vimlo {
 
-// Every ".vimlo-session-*" folder in `output_dir` that no live session holds is assembled
-// as a stop would (its segments, its sound, its webcam segments) into a recording named from
-// the folder's stamp, and removed. A folder without a playable segment is removed; one whose
-// assembly fails otherwise (a full disk) stays for a later start. Answers the recordings made.
-std::vector<std::filesystem::path> recover_abandoned_sessions(std::filesystem::path const& output_dir);
+struct RecoveryPlaces {
+    // Searched for work folders, and where the recordings go; asked again for each recording,
+    // so that one made after the output folder changed goes to the new folder.
+    std::function<std::filesystem::path()> output_dir;
+    std::filesystem::path registry_dir; // the entries of the sessions this program started
+    // Asked before each folder is begun; the pass ends when it says so. None: never.
+    std::function<bool()> stop_requested {};
+};
+
+// Every work folder of these places that no live session holds is assembled as a stop would
+// (its segments, its sound, its webcam segments, its cursor track) into a recording in the
+// output folder named from the folder's stamp, and removed. A folder is removed without a
+// recording only when a working ffmpeg has read every media file in it and found neither a
+// frame nor a moment of sound, and it holds nothing else but the session's own helper files;
+// any other folder stays, with its entry, for a later start. Entries whose folder is gone
+// are removed. Answers the recordings made.
+std::vector<std::filesystem::path> recover_abandoned_sessions(RecoveryPlaces const&);
+
+// The program's own places: the current output folder and the registry in its settings
+// folder.
+[[nodiscard]] RecoveryPlaces program_recovery_places();
+
+// Runs recover_abandoned_sessions over the program's own places on a thread of its own and
+// answers at once, so that the window and the commands need not wait for it. A process that
+// ends meanwhile finishes the folder in hand first (no half-made recording is left) and
+// leaves the others for the next start.
+void start_recovery_in_background();
+
+// Waits until a pass that start_recovery_in_background began has ended; at once when none runs.
+void wait_for_recovery();
 
 } // namespace vimlo

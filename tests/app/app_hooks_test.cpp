@@ -1,5 +1,6 @@
 #include "app/app_hooks.h"
 #include "recorder/recovery.h"
+#include "recorder/work_folder_registry.h"
 #include "settings/folders.h"
 #include "support/capture_children.h"
 #include "support/recording_app.h"
@@ -120,7 +121,7 @@ TEST_F(ExitHook, ATakeThatCannotBeFinishedInTimeStaysForTheNextStart)
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_TRUE(fs::exists(folders[0] / "seg-000.mp4"));
 
-    auto const recovered = vimlo::recover_abandoned_sessions(m_output);
+    auto const recovered = vimlo::recover_abandoned_sessions({ [this] { return m_output; }, vimlo::work_folder_registry_dir() });
     ASSERT_EQ(recovered.size(), 1u);
     vimlo::test::expect_video_holds_recorded_time(recovered[0], m_recorded);
 }

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fmt/format.h>
 
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 namespace vimlo {
 namespace {
@@ -60,8 +64,61 @@ TEST_P(ConcatInFolder, JoinsThreeSegments)
 }
 
 INSTANTIATE_TEST_SUITE_P(AwkwardNames, ConcatInFolder,
-    testing::Values("it's a 녹화 \\ folder", "not utf-8 \xff name", "'quoted' \"twice\""),
+    testing::Values("it's a 녹화 \\ folder", "not utf-8 \xff name", "'quoted' \"twice\"", "a line\nbreak",
+        "100% %d done", "why? #1", "proto:col"),
     [](auto const& info) { return "folder" + std::to_string(info.index); });
+
+// The longest name a work folder's file can have: the system's limit less the folder's own
+// bytes, with the longest file name a session writes beside its segments.
+TEST(ConcatSegments, JoinsInAFolderWhosePathIsNearTheLengthLimit)
+{
+    test::TempDir root;
+    constexpr std::size_t path_limit = 4095;
+    auto folder = root.path();
+    while (folder.native().size() + 201 + std::string_view("/system.aligned.wav").size() < path_limit)
+        folder /= std::string(200, 'd');
+    folder /= std::string(path_limit - folder.native().size() - 1 - std::string_view("/system.aligned.wav").size(), 'e');
+    std::filesystem::create_directories(folder);
+    std::vector<std::filesystem::path> segments { folder / "seg-000.mp4", folder / "seg-001.mp4" };
+    for (auto const& segment : segments)
+        test::make_video(segment, 1);
+
+    ASSERT_TRUE(concat_segments(segments, folder / "joined.mp4").is_ok());
+    EXPECT_NEAR(test::duration_of(test::probe_media(folder / "joined.mp4")), 2.0, 0.15);
+}
+
+struct ListCase {
+    char const* what;
+    std::vector<std::filesystem::path> segments;
+    std::filesystem::path list;
+    std::optional<std::vector<std::filesystem::path>> names;
+};
+
+// Named by what it shows, in the test list too.
+void PrintTo(ListCase const& value, std::ostream* out)
+{
+    *out << value.what;
+}
+
+class ConcatNames : public testing::TestWithParam<ListCase> { };
+
+TEST_P(ConcatNames, AreRelativeToTheListWhereFfmpegReadsThemSo)
+{
+    EXPECT_EQ(concat_list_names(GetParam().segments, GetParam().list), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ConcatNames,
+    testing::Values(
+        ListCase { "beside_the_list", { "/v/a\nb/.w/seg-000.mp4", "/v/a\nb/.w/seg-001.mp4" }, "/v/a\nb/.w/joined.concat.txt",
+            std::vector<std::filesystem::path> { "./seg-000.mp4", "./seg-001.mp4" } },
+        ListCase { "below_the_list", { "/v/out\n/.w/cam-000.mp4" }, "/v/out\n/vimlo-1.mp4.webcam.concat.txt",
+            std::vector<std::filesystem::path> { "./.w/cam-000.mp4" } },
+        ListCase { "in_another_folder", { "/v/a/.w/cam-000.mp4" }, "/v/b/vimlo-1.mp4.webcam.concat.txt",
+            std::vector<std::filesystem::path> { "./../a/.w/cam-000.mp4" } },
+        ListCase { "a_list_path_that_reads_as_a_url", { "/v/why?/.w/seg-000.mp4" }, "/v/why?/.w/joined.concat.txt",
+            std::vector<std::filesystem::path> { "/v/why?/.w/seg-000.mp4" } },
+        ListCase { "no_way_to_name_it", { "/v/a\nb#/.w/seg-000.mp4" }, "/v/a\nb#/.w/joined.concat.txt", std::nullopt }),
+    [](auto const& info) { return std::string(info.param.what); });
 
 TEST(ConcatSegments, AFailedJoinSaysSoAndRemovesItsList)
 {

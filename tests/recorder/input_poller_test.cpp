@@ -1,6 +1,7 @@
 #include "recorder/input_poller.h"
 
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,31 @@ TEST_F(RealInput, APauseStopsTheClockAndWhatHappensInItCountsOnlyIfStillDownAfte
     EXPECT_LT(samples.keys[0].t, 0.5);
     ASSERT_EQ(samples.clicks.size(), 2u); // one after the first resume, one held into the second
     EXPECT_GT(samples.clicks[0].t, samples.keys[0].t);
+}
+
+// A program that dies in the middle of a take keeps its cursor track up to the last second.
+TEST_F(RealInput, TheTrackReachesTheJournalWithinASecondAndWhollyAtTheStop)
+{
+    vimlo::test::TempDir folder;
+    auto poller = start_input_poller(100, 50, CursorJournalWriter::start(folder.path(), { 800, 600, true }));
+    xdotool({ "mousemove", "300", "200", "sleep", "0.1" });
+    xdotool({ "mousedown", "1", "sleep", "0.2", "mouseup", "1", "sleep", "0.1" });
+    tap("ctrl+c");
+    std::this_thread::sleep_for(1500ms);
+
+    auto const taking = read_cursor_journal(folder.path());
+    ASSERT_TRUE(taking);
+    ASSERT_FALSE(taking->samples.points.empty());
+    auto const written_up_to = taking->samples.points.back().t;
+    auto samples = stop_input_poller(std::move(poller));
+    EXPECT_GT(written_up_to, samples.points.back().t - 1.0) << "at most a second behind the sampler";
+    EXPECT_EQ(taking->samples.clicks.size(), 1u);
+    EXPECT_EQ(labels(taking->samples.keys), (std::vector<std::string> { "Ctrl+C" }));
+
+    auto const stopped = read_cursor_journal(folder.path());
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->header, (CursorJournalHeader { 800, 600, true }));
+    EXPECT_EQ(stopped->samples, samples);
 }
 
 }

@@ -9,6 +9,7 @@
 #include "support/child_process.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
+#include "support/test_home.h"
 #include "support/x11_test_window.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@ class Recording : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        (void)test::test_home(); // the sessions' registry of work folders stays out of the real home
         if (!std::getenv("DISPLAY") || !std::getenv("PULSE_SERVER"))
             GTEST_SKIP() << "needs X and PulseAudio (scripts/with-services)";
     }

@@ -5,12 +5,14 @@
 #include "library/recordings_list.h"
 #include "recorder/recorder.h"
 #include "recorder/recovery.h"
+#include "recorder/work_folder_registry.h"
 #include "support/background_process.h"
 #include "support/capture_children.h"
 #include "support/child_process.h"
 #include "support/media.h"
 #include "support/recording_files.h"
 #include "support/temp_dir.h"
+#include "support/test_home.h"
 #include "support/wav_file.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,7 @@ class RecordingFaults : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        (void)test::test_home(); // the sessions' registry of work folders stays out of the real home
         if (!std::getenv("DISPLAY") || !std::getenv("PULSE_SERVER"))
             GTEST_SKIP() << "needs X and PulseAudio (scripts/with-services)";
     }
@@ -281,7 +284,7 @@ TEST_F(FullDisk, AStopThatCannotWriteTheRecordingSaysSoAndKeepsTheWorkFolder)
 
     // With room again, the next start makes the recording from the folder that stayed.
     fs::remove(output() / "filler");
-    auto const recovered = recover_abandoned_sessions(output());
+    auto const recovered = recover_abandoned_sessions({ [&] { return output(); }, work_folder_registry_dir() });
     ASSERT_EQ(recovered.size(), 1u);
     EXPECT_TRUE(test::stream_of(test::probe_media(recovered[0]), "video").is_object());
     EXPECT_GT(test::duration_of(test::probe_media(recovered[0])), 0.5);

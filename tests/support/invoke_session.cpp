@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ std::filesystem::path vimlo_invoke_path()
     return VIMLO_INVOKE_PATH;
 }
 
-InvokeSession::InvokeSession(std::filesystem::path const& home)
+InvokeSession::InvokeSession(std::filesystem::path const& home, std::map<std::string, std::string> const& environment_set)
 {
     // A tool that has ended must fail the test, not kill it.
     std::signal(SIGPIPE, SIG_IGN);
@@ -50,12 +51,16 @@ InvokeSession::InvokeSession(std::filesystem::path const& home)
     if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 
+    auto set = environment_set;
+    set["HOME"] = home.string();
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
-        if (std::strncmp(*variable, "HOME=", 5) != 0)
-            environment.emplace_back(*variable);
+        std::string_view const text = *variable;
+        if (!set.contains(std::string(text.substr(0, text.find('=')))))
+            environment.emplace_back(text);
     }
-    environment.push_back("HOME=" + home.string());
+    for (auto const& [name, value] : set)
+        environment.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (auto& variable : environment)
         envp.push_back(variable.data());

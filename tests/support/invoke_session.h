@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,8 +20,9 @@ nlohmann::json plain_session_settings(std::string const& mode);
 
 class InvokeSession {
 public:
-    // Starts the tool with HOME set to `home`; the rest of the environment is inherited.
-    explicit InvokeSession(std::filesystem::path const& home);
+    // Starts the tool with HOME set to `home` and the variables of `environment` set as given;
+    // the rest of the environment is inherited.
+    explicit InvokeSession(std::filesystem::path const& home, std::map<std::string, std::string> const& environment = {});
     ~InvokeSession();
     InvokeSession(InvokeSession const&) = delete;
     InvokeSession& operator=(InvokeSession const&) = delete;

@@ -1,4 +1,5 @@
 #include "support/recording_app.h"
+#include "support/test_home.h"
 
 #include <algorithm>
 
@@ -30,6 +31,11 @@ Result<void> RecordingShortcuts::unregister_hotkey(Hotkey const& hotkey)
 {
     calls.push_back("unregister " + hotkey_text(hotkey));
     return {};
+}
+
+RecordingApp::RecordingApp()
+{
+    (void)test_home();
 }
 
 WindowOps* RecordingApp::window(std::string_view label)

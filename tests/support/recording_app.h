@@ -68,6 +68,7 @@ struct EmittedEvent {
 
 class RecordingApp final : public AppHandle {
 public:
+    RecordingApp(); // the test process gets a home of its own: its sessions' registry stays out of the real one
     WindowOps* window(std::string_view label) override;
     void emit(std::string_view event, nlohmann::json const& payload) override;
     Result<void> allow_directory(std::filesystem::path const& folder, bool recursive) override;

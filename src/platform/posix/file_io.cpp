@@ -100,6 +100,41 @@ Result<FileDescriptor> create_truncated(std::filesystem::path const& path)
     return FileDescriptor(fd);
 }
 
+Result<FileDescriptor> create_new_file(std::filesystem::path const& path)
+{
+    int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return AppError::io(errno);
+    return FileDescriptor(fd);
+}
+
+Result<FileDescriptor> open_folder_handle(std::filesystem::path const& path)
+{
+    int const fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return AppError::io(errno);
+    return FileDescriptor(fd);
+}
+
+std::optional<std::filesystem::path> current_folder_path(FileDescriptor const& folder_handle)
+{
+    if (!folder_handle.is_open())
+        return std::nullopt;
+    std::error_code error;
+    auto const path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folder_handle.fd()), error);
+    if (error)
+        return std::nullopt;
+    // A removed folder reads as its old path with " (deleted)" after it, which could also be a
+    // real name: only the same folder at that path counts.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(folder_handle.fd(), &held) != 0 || ::lstat(path.c_str(), &named) != 0)
+        return std::nullopt;
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return std::nullopt;
+    return path;
+}
+
 Result<void> write_file(std::filesystem::path const& path, std::string_view bytes)
 {
     auto file = VIMLO_TRY(create_truncated(path));

@@ -1,0 +1,85 @@
+#include "ffmpeg/media_content.h"
+
+#include "ffmpeg/locate.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace vimlo {
+
+namespace {
+
+// The last value that the progress report gives `key`, 0 when it gives none or "N/A".
+std::int64_t last_value(std::string_view progress, std::string_view key)
+{
+    std::int64_t value = 0;
+    while (!progress.empty()) {
+        auto const end = progress.find('\n');
+        auto line = progress.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
+            auto const text = line.substr(key.size() + 1);
+            std::int64_t read = 0;
+            auto const [at, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+            value = error == std::errc() && at == text.data() + text.size() ? read : 0;
+        }
+        if (end == std::string_view::npos)
+            break;
+        progress.remove_prefix(end + 1);
+    }
+    return value;
+}
+
+bool finished_reading(std::string_view progress)
+{
+    return progress.find("progress=end") != std::string_view::npos;
+}
+
+// ffmpeg's own words for a file in which it finds no media of the kind asked for.
+bool says_no_media(std::string_view diagnostics)
+{
+    return diagnostics.find("Invalid data found when processing input") != std::string_view::npos
+        || diagnostics.find("matches no streams") != std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<bool> content_verdict(platform::ExitStatus status, std::string_view progress, std::string_view diagnostics,
+    StreamKind kind)
+{
+    bool const found = kind == StreamKind::Video ? last_value(progress, "frame") > 0 : last_value(progress, "out_time_us") > 0;
+    if (found)
+        return true;
+    if (status.signalled)
+        return std::nullopt;
+    if (status.code == 0)
+        return finished_reading(progress) ? std::optional(false) : std::nullopt;
+    if (says_no_media(diagnostics))
+        return false;
+    return std::nullopt;
+}
+
+Result<bool> ffmpeg_finds_content(std::filesystem::path const& path, StreamKind kind)
+{
+    auto command = VIMLO_TRY(ffmpeg_command());
+    // Packets are copied, never decoded: reading an hour of video takes seconds.
+    command.args({ "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path.string(), "-map",
+        kind == StreamKind::Video ? "0:v:0" : "0:a:0", "-c", "copy", "-f", "null", "-progress", "pipe:1", "-nostats", "-" });
+    command.set_stdout(platform::Stdio::pipe());
+    command.set_stderr(platform::Stdio::pipe());
+    auto outcome = command.output();
+    auto* output = std::get_if<platform::Output>(&outcome);
+    if (!output)
+        return std::get<platform::SpawnError>(outcome).to_io();
+    if (output->status.is_error())
+        return output->status.error();
+    auto const verdict = content_verdict(output->status.value(), output->stdout_bytes, output->stderr_bytes, kind);
+    if (!verdict)
+        return AppError::message("ffmpeg could not read " + path.filename().string());
+    return *verdict;
+}
+
+} // namespace vimlo

@@ -1,0 +1,31 @@
+#pragma once
+
+// Whether a file holds anything a recording is made of, as ffmpeg itself finds when it reads
+// the file through: a frame of video, or a moment of sound. Only such a reading shows that
+// a file of a take holds nothing; a missing or broken ffmpeg shows nothing at all.
+
+#include "lib/result.h"
+#include "platform/process.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vimlo {
+
+enum class StreamKind {
+    Video,
+    Audio,
+};
+
+// True when ffmpeg reads a frame of video (or a moment of sound) out of the file; false when
+// it reads the file through and finds none, or finds no media of that kind in it at all. An
+// error when ffmpeg could not tell: not found, not started, or failing for a reason of its own.
+[[nodiscard]] Result<bool> ffmpeg_finds_content(std::filesystem::path const&, StreamKind);
+
+// The answer of one reading from how it ended, its progress report and its diagnostics;
+// none when the reading tells nothing.
+[[nodiscard]] std::optional<bool> content_verdict(platform::ExitStatus, std::string_view progress,
+    std::string_view diagnostics, StreamKind);
+
+} // namespace vimlo

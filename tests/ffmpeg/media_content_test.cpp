@@ -1,0 +1,141 @@
+// What ffmpeg finds in the files a take leaves: only a reading that went through, or ffmpeg's
+// own word that a file holds no media, says a file is empty.
+
+#include "ffmpeg/media_content.h"
+
+#include "recorder/wav_header.h"
+#include "support/child_process.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <fstream>
+#include <functional>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A screen segment as the capture writes it (fragmented, its index at the start).
+void make_fragmented_video(fs::path const& path, double seconds)
+{
+    ASSERT_EQ(test::run_program({ "ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                  "testsrc=s=320x240:r=30:d=" + std::to_string(seconds), "-c:v", "libx264", "-bf", "0", "-f", "mp4",
+                  "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000", path.string() }),
+        0);
+}
+
+void cut_to(fs::path const& path, std::uintmax_t bytes)
+{
+    fs::resize_file(path, bytes);
+}
+
+struct FileCase {
+    char const* what;
+    char const* name;
+    std::function<void(fs::path const&)> make;
+    StreamKind kind;
+    bool holds;
+};
+
+// Named by what it shows, in the test list too.
+void PrintTo(FileCase const& value, std::ostream* out)
+{
+    *out << value.what;
+}
+
+class MediaContent : public testing::TestWithParam<FileCase> { };
+
+TEST_P(MediaContent, IsWhatFfmpegReadsOutOfTheFile)
+{
+    test::TempDir folder;
+    auto const file = folder.path() / GetParam().name;
+    GetParam().make(file);
+
+    auto const found = ffmpeg_finds_content(file, GetParam().kind);
+
+    ASSERT_TRUE(found.is_ok()) << found.error().text();
+    EXPECT_EQ(found.value(), GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MediaContent,
+    testing::Values(FileCase { "a_segment", "seg-000.mp4", [](auto const& f) { make_fragmented_video(f, 1); }, StreamKind::Video, true },
+        FileCase { "a_segment_cut_in_its_second_fragment", "seg-000.mp4",
+            [](auto const& f) {
+                make_fragmented_video(f, 2);
+                cut_to(f, fs::file_size(f) - 2000);
+            },
+            StreamKind::Video, true },
+        FileCase { "a_segment_cut_after_its_header", "seg-000.mp4",
+            [](auto const& f) {
+                make_fragmented_video(f, 1);
+                cut_to(f, 800);
+            },
+            StreamKind::Video, false },
+        FileCase { "a_segment_cut_inside_its_header", "seg-000.mp4",
+            [](auto const& f) {
+                make_fragmented_video(f, 1);
+                cut_to(f, 100);
+            },
+            StreamKind::Video, false },
+        FileCase { "an_empty_file", "seg-000.mp4", [](auto const& f) { std::ofstream { f }; }, StreamKind::Video, false },
+        FileCase { "bytes_of_no_format", "seg-000.mp4", [](auto const& f) { std::ofstream(f) << std::string(5000, 'x'); }, StreamKind::Video,
+            false },
+        FileCase { "sound", "system.wav", [](auto const& f) { test::make_wav(f, 0.5); }, StreamKind::Audio, true },
+        FileCase { "a_sound_file_without_samples", "system.wav",
+            [](auto const& f) {
+                test::make_wav(f, 0.5);
+                cut_to(f, wav_header_size);
+            },
+            StreamKind::Audio, false },
+        FileCase { "sound_asked_for_video", "system.wav", [](auto const& f) { test::make_wav(f, 0.5); }, StreamKind::Video, false }),
+    [](auto const& info) { return std::string(info.param.what); });
+
+struct ReadingCase {
+    char const* what;
+    platform::ExitStatus status;
+    char const* progress;
+    char const* diagnostics;
+    StreamKind kind;
+    std::optional<bool> verdict;
+};
+
+// Named by what it shows, in the test list too.
+void PrintTo(ReadingCase const& value, std::ostream* out)
+{
+    *out << value.what;
+}
+
+class ContentVerdict : public testing::TestWithParam<ReadingCase> { };
+
+// A broken ffmpeg (missing libraries, killed, a stand-in that exits at once) tells nothing.
+TEST_P(ContentVerdict, ComesOnlyFromAReadingThatSaysSomething)
+{
+    auto const& reading = GetParam();
+    EXPECT_EQ(content_verdict(reading.status, reading.progress, reading.diagnostics, reading.kind), reading.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, ContentVerdict,
+    testing::Values(
+        ReadingCase { "frames_read", { 0, false }, "frame=12\nprogress=continue\nframe=60\nprogress=end\n", "", StreamKind::Video, true },
+        ReadingCase { "no_frame_read_through", { 0, false }, "frame=0\nprogress=end\n", "", StreamKind::Video, false },
+        ReadingCase { "frames_before_a_failure", { 1, false }, "frame=30\nprogress=continue\n", "Error while decoding",
+            StreamKind::Video, true },
+        ReadingCase { "sound_read", { 0, false }, "frame=0\nout_time_us=1000000\nprogress=end\n", "", StreamKind::Audio, true },
+        ReadingCase { "no_sound_read", { 0, false }, "frame=0\nout_time_us=N/A\nprogress=end\n", "", StreamKind::Audio, false },
+        ReadingCase { "no_media_in_the_file", { 1, false }, "", "x.mp4: Invalid data found when processing input\n",
+            StreamKind::Video, false },
+        ReadingCase { "no_stream_of_that_kind", { 1, false }, "", "Stream map '0:v:0' matches no streams.\n",
+            StreamKind::Video, false },
+        ReadingCase { "exits_127_at_once", { 127, false }, "", "", StreamKind::Video, std::nullopt },
+        ReadingCase { "a_failure_of_its_own", { 1, false }, "", "Cannot allocate memory\n", StreamKind::Video, std::nullopt },
+        ReadingCase { "killed", { 137, true }, "frame=0\n", "", StreamKind::Video, std::nullopt },
+        ReadingCase { "ends_well_without_reading_through", { 0, false }, "", "", StreamKind::Video, std::nullopt }),
+    [](auto const& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace vimlo
