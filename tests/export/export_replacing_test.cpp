@@ -8,19 +8,17 @@
 #include "support/export_fixture.h"
 #include "support/invoke_session.h"
 #include "support/media.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
 
@@ -159,37 +157,20 @@ protected:
     void SetUp() override
     {
         ReplacingAnExport::SetUp();
-        fs::create_directory(disk());
-        if (::mount("tmpfs", disk().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m") != 0)
-            GTEST_SKIP() << "cannot mount a small disk here: " << std::strerror(errno);
-        m_mounted = true;
-    }
-    void TearDown() override
-    {
-        if (m_mounted)
-            ::umount2(disk().c_str(), MNT_DETACH);
+        if (!m_disk.mounted())
+            GTEST_SKIP() << "cannot mount a small disk here: " << m_disk.why_not();
     }
 
-    fs::path disk() const { return m_folder.path() / "disk"; }
+    fs::path disk() const { return m_disk.folder(); }
 
-    void fill_the_disk()
-    {
-        int const fd = ::open((disk() / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        std::string const block(64 * 1024, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) { }
-        while (::write(fd, block.data(), 1) > 0) { }
-        ::close(fd);
-    }
-
-    bool m_mounted { false };
+    test::SmallDisk m_disk { m_folder.path() / "disk" };
 };
 
 TEST_P(ExportOnAFullDisk, IsToldWithTheSystemsTextAndTheEarlierFileStays)
 {
     auto const& c = GetParam();
     auto const output = output_in(disk(), c.format);
-    fill_the_disk();
+    m_disk.fill();
     auto options = options_for(c.format, c.styled);
     options.trim_start = c.trim_start;
     test::EventLog app;

@@ -1,5 +1,7 @@
 #include "platform/temporary_file.h"
 
+#include "platform/posix/folder_sync.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -23,17 +25,6 @@ std::string random_letters(std::size_t count)
 }
 
 bool same_file(struct stat const& a, struct stat const& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The rename reaches the disk only with its folder; a failure here leaves the new content in
-// place, so it is not reported.
-void sync_folder(std::filesystem::path const& folder)
-{
-    int const fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
 
 Result<void> write_all_at(int fd, char const* bytes, std::size_t length)
 {
