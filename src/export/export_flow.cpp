@@ -2,6 +2,7 @@
 
 #include "export/export_commands.h"
 #include "export/export_paths.h"
+#include "export/media_completeness.h"
 #include "export/export_target.h"
 #include "export/number_text.h"
 #include "export/studio_graph.h"
@@ -14,6 +15,11 @@
 #include "lib/frame_rate.h"
 #include "lib/utf8.h"
 #include "library/library_commands.h"
+#include "platform/file_io.h"
+#include "platform/regular_file.h"
+#include "platform/temporary_file.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,60 +42,90 @@ bool changes_frame(ExportOptions const& options)
 
 bool trimmed(ExportOptions const& options) { return options.trim_start > 0.01f || trim_end_set(options.trim_start, options.trim_end); }
 
-// Whether the two paths name one file; the page never asks for that, but the recording must
-// survive if something does.
-bool same_file(fs::path const& a, fs::path const& b)
+// A trim that starts at or after the end of the recording selects nothing; ffmpeg would make an
+// empty file of it, or a file of something else. A trim end past the end is cut to the end.
+std::optional<AppError> refuse_empty_selection(ExportOptions const& options, double probed_seconds)
 {
-    std::error_code error;
-    return fs::equivalent(a, b, error);
+    double const start = options.trim_start > 0 ? static_cast<double>(options.trim_start) : 0.0;
+    if (!(probed_seconds > 0) || probed_seconds - start > 0.01)
+        return std::nullopt; // an unknown length decides nothing
+    return AppError::message(fmt::format("선택한 구간에 영상이 없습니다: 시작 {:.3f}초, 영상 길이 {:.3f}초", start, probed_seconds));
+}
+
+// Why a run failed: a folder that no longer takes writes (a full disk) is the reason whatever
+// ffmpeg said, and is told with the system's own text. Asked while the partial file is still
+// there, so that the disk is as full as ffmpeg found it.
+AppError explained(AppError failure, fs::path const& output)
+{
+    auto writable = platform::check_folder_takes_writes(output.parent_path());
+    if (writable.is_error())
+        return writable.release_error();
+    return failure;
+}
+
+Result<void> explained(Result<void> result, fs::path const& output)
+{
+    if (result.is_ok())
+        return result;
+    return explained(result.release_error(), output);
+}
+
+// Moves a file that ffmpeg wrote over the output once it is all there; the output is left as
+// it was otherwise.
+Result<void> put_in_place(platform::TemporaryFile& written, fs::path const& output)
+{
+    if (media_completeness(written.path()) == Completeness::Broken)
+        return explained(AppError::message(fmt::format("내보낸 파일이 온전하지 않아 저장하지 않았습니다: {}", path_text(output))), output);
+    return written.move_over(output);
+}
+
+// Writes the output through `write` into a new file beside it, then puts that in its place.
+template<typename Write>
+Result<void> write_in_place(fs::path const& output, Write&& write)
+{
+    auto partial = VIMLO_TRY(partial_output(output));
+    VIMLO_TRY(explained(write(partial.path()), output));
+    return put_in_place(partial, output);
 }
 
 Result<void> copy_recording(fs::path const& input, ExportOptions const& options, fs::path const& output, ExportProgress& progress, AppHandle& app)
 {
     if (trimmed(options)) {
-        auto command = VIMLO_TRY(ffmpeg_command());
-        command.args(copy_trimmed_arguments(input, options, output));
-        return run_ffmpeg_with_progress(progress, std::move(command));
+        return write_in_place(output, [&](fs::path const& partial) -> Result<void> {
+            auto command = VIMLO_TRY(ffmpeg_command());
+            command.args(copy_trimmed_arguments(input, options, partial));
+            return run_ffmpeg_with_progress(progress, std::move(command));
+        });
     }
-    if (!same_file(input, output)) {
-        std::error_code ignored;
-        fs::remove(output, ignored);
-        std::error_code error;
-        fs::copy_file(input, output, fs::copy_options::overwrite_existing, error);
-        if (error)
-            return AppError::io(error.value());
-    }
+    auto const source = VIMLO_TRY(platform::RegularFile::open(input, platform::Links::Follow));
+    auto partial = VIMLO_TRY(partial_output(output));
+    VIMLO_TRY(partial.copy_from(source));
+    VIMLO_TRY(partial.move_over(output));
     emit_export_progress(app, 100);
     return {};
 }
 
-Result<void> move_render(fs::path const& intermediate, fs::path const& output)
+Result<void> write_gif_over(fs::path const& source, ExportOptions const& options, fs::path const& output, SourceKind kind, ExportProgress& progress)
 {
-    std::error_code ignored;
-    fs::remove(output, ignored);
-    std::error_code error;
-    fs::rename(intermediate, output, error);
-    if (!error)
-        return {};
-    // The intermediate stays where it is when only a copy could be made.
-    error.clear();
-    fs::copy_file(intermediate, output, fs::copy_options::overwrite_existing, error);
-    if (error)
-        return AppError::io(error.value());
-    return {};
+    auto const palette = VIMLO_TRY(own_file_beside(output, "palette.png"));
+    return write_in_place(output, [&](fs::path const& partial) { return write_gif(source, options, partial, palette.path(), kind, progress); });
 }
 
-Result<void> render_and_finish(fs::path const& input, ExportOptions const& options, fs::path const& intermediate, fs::path const& output,
-    ExportWay way, ExportProgress& progress, StudioInput studio_input, StudioImages& images)
+Result<void> write_webm_over(fs::path const& source, ExportOptions const& options, fs::path const& output, SourceKind kind, ExportProgress& progress)
 {
-    VIMLO_TRY(render_studio_mp4(input, options, intermediate, progress, std::move(studio_input), images));
-    if (way == ExportWay::RenderThenMove)
-        return move_render(intermediate, output);
-    auto result = way == ExportWay::RenderThenGif ? write_gif(intermediate, options, output, SourceKind::Rendered, progress)
-                                                  : write_webm(intermediate, options, output, SourceKind::Rendered, progress);
-    std::error_code ignored;
-    fs::remove(intermediate, ignored);
-    return result;
+    return write_in_place(output, [&](fs::path const& partial) { return write_webm(source, options, partial, kind, progress); });
+}
+
+Result<void> render_and_finish(fs::path const& input, ExportOptions const& options, fs::path const& output, ExportWay way,
+    ExportProgress& progress, StudioInput studio_input, StudioImages& images)
+{
+    auto intermediate = VIMLO_TRY(own_file_beside(output, "processed.mp4"));
+    VIMLO_TRY(explained(render_studio_mp4(input, options, intermediate.path(), progress, std::move(studio_input), images), output));
+    if (way == ExportWay::RenderThenGif)
+        return write_gif_over(intermediate.path(), options, output, SourceKind::Rendered, progress);
+    if (way == ExportWay::RenderThenWebm)
+        return write_webm_over(intermediate.path(), options, output, SourceKind::Rendered, progress);
+    return put_in_place(intermediate, output);
 }
 
 // The output's frame size as the way that wrote it makes it, known without reading the output
@@ -167,6 +203,8 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
         return *refused;
     if (!metadata_readable(input))
         return AppError::message("원본 파일을 찾을 수 없습니다.");
+    if (auto refused = refuse_export_source(input_text, out_text))
+        return *refused;
     {
         std::error_code ignored;
         if (output.has_parent_path())
@@ -177,16 +215,15 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
     auto side_file = read_cursor_side_file(input.string());
     bool const render = render_needed(input, options, side_file);
     auto const plan = plan_export(options.format, render);
-    if ((plan.way != ExportWay::Copy || trimmed(options)) && same_file(input, output))
-        return AppError::io(static_cast<int>(std::errc::invalid_argument));
 
     // The render's images are made while the recording is probed, each run being mostly
     // ffmpeg's own start.
-    auto const intermediate = path_with_extension(output, "processed.mp4");
     std::optional<StudioImages> images;
     if (render)
-        images.emplace(options, side_file, intermediate);
+        images.emplace(options, side_file, output);
     auto const probed = probe_input_facts(input);
+    if (auto refused = refuse_empty_selection(options, probed.duration_seconds))
+        return *refused;
     AppHandle* const handle = &app;
     ExportProgress progress {
         [handle](float fraction) { emit_export_progress(*handle, std::clamp(fraction * 100.0f, 0.0f, 100.0f)); },
@@ -201,15 +238,15 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
         VIMLO_TRY(copy_recording(input, options, output, progress, app));
         break;
     case ExportWay::GifFromRecording:
-        VIMLO_TRY(write_gif(input, options, output, SourceKind::Recording, progress));
+        VIMLO_TRY(write_gif_over(input, options, output, SourceKind::Recording, progress));
         break;
     case ExportWay::WebmFromRecording:
-        VIMLO_TRY(write_webm(input, options, output, SourceKind::Recording, progress));
+        VIMLO_TRY(write_webm_over(input, options, output, SourceKind::Recording, progress));
         break;
     case ExportWay::RenderThenGif:
     case ExportWay::RenderThenWebm:
     case ExportWay::RenderThenMove:
-        VIMLO_TRY(render_and_finish(input, options, intermediate, output, plan.way, progress, StudioInput { probed, std::move(side_file) }, *images));
+        VIMLO_TRY(render_and_finish(input, options, output, plan.way, progress, StudioInput { probed, std::move(side_file) }, *images));
         break;
     }
     return media_info_of(output, known_output_size(plan.way, options, probed));

@@ -47,6 +47,11 @@ struct ExportPlan {
 // Sends "export://progress" to every page.
 void emit_export_progress(AppHandle&, float percent);
 
+// Writes the export under a new name beside `out_path` and moves it over `out_path` only once it
+// is whole: whatever fails or is interrupted, an earlier file of that name is left as it was and
+// the export's own files are gone (a back end killed meanwhile leaves them hidden and named
+// ".{stem}.{letters}.partial…" or "….processed.mp4"). A trim that selects nothing, and an output
+// that is the input or its webcam side file, are refused before anything is written.
 [[nodiscard]] Result<MediaInfo> export_recording(AppHandle&, std::string const& input, ExportOptions const&, std::string const& out_path);
 
 } // namespace vimlo

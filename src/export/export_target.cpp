@@ -1,5 +1,7 @@
 #include "export/export_target.h"
 
+#include "export/export_paths.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -32,6 +34,18 @@ std::optional<AppError> refuse_export_target(std::string const& out_path)
         return bad_place(); // a folder, a link, a device, or an entry that cannot be looked at
     if (!has_video_extension(out_path))
         return AppError::message(fmt::format("동영상이나 GIF가 아닌 파일은 덮어쓸 수 없습니다: {}", out_path));
+    return std::nullopt;
+}
+
+std::optional<AppError> refuse_export_source(std::string const& input, std::string const& out_path)
+{
+    std::error_code error;
+    if (fs::status(input, error).type() != fs::file_type::regular)
+        return AppError::message(fmt::format("원본이 일반 파일이 아닙니다: {}", input));
+    for (auto const& read : { fs::path(input), webcam_side_path(input) }) {
+        if (fs::equivalent(read, out_path, error))
+            return AppError::message(fmt::format("원본 파일 위에는 내보낼 수 없습니다: {}", out_path));
+    }
     return std::nullopt;
 }
 

@@ -20,4 +20,11 @@ namespace vimlo {
 // (relative, a folder, a link or a device) or "동영상이나 GIF가 아닌 파일은 덮어쓸 수 없습니다: {}".
 [[nodiscard]] std::optional<AppError> refuse_export_target(std::string const& out_path);
 
+// None when the export may read `input` and write `out_path` from it: the input is a regular
+// file (links followed), and the output is neither that file nor its webcam side file, compared
+// as files whatever the paths' spelling. Else the Message "원본이 일반 파일이 아닙니다: {input}"
+// (a pipe would hold ffmpeg, and every later command, for ever) or
+// "원본 파일 위에는 내보낼 수 없습니다: {out_path}".
+[[nodiscard]] std::optional<AppError> refuse_export_source(std::string const& input, std::string const& out_path);
+
 } // namespace vimlo

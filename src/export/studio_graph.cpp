@@ -2,6 +2,7 @@
 
 #include "export/number_text.h"
 #include "export/track_paths.h"
+#include "ffmpeg/image_file_args.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,7 @@ void add_click_rings(Graph& graph, ExportOptions const& options, StudioFacts con
     auto const clicks = take_clicks(facts.side_file, options.trim_start, options.trim_end);
     if (clicks.empty())
         return;
-    auto const ring = graph.add_input({ "-i", facts.ring_image->string() });
+    auto const ring = graph.add_input(literal_image_input(*facts.ring_image));
     std::string split = "[" + text(ring) + ":v]split=" + std::to_string(clicks.size());
     for (std::size_t i = 0; i < clicks.size(); ++i)
         split += "[r" + std::to_string(i) + "]";
@@ -104,7 +105,7 @@ void add_drawn_cursor(Graph& graph, ExportOptions const& options, StudioFacts co
 {
     if (!facts.cursor_image || !side_file_nocursor(facts.side_file))
         return;
-    auto const cursor = graph.add_input({ "-i", facts.cursor_image->string() });
+    auto const cursor = graph.add_input(literal_image_input(*facts.cursor_image));
     auto const size = cursor_size(facts.height);
     auto const path = cursor_path(facts.side_file, options.trim_start, options.trim_end, cursor_tip_offset(size));
     if (!path)
@@ -442,7 +443,9 @@ Arguments ring_image_arguments(std::filesystem::path const& ring_image)
     auto arguments = processing_head();
     arguments.insert(arguments.end(),
         { "-f", "lavfi", "-i", "color=c=black:s=240x240", "-frames:v", "1", "-vf",
-            "format=rgba,geq=r=99:g=102:b=241:a='if(lt(abs(hypot(X-120,Y-120)-92),16),230,0)'", ring_image.string() });
+            "format=rgba,geq=r=99:g=102:b=241:a='if(lt(abs(hypot(X-120,Y-120)-92),16),230,0)'" });
+    auto const written = literal_image_output(ring_image);
+    arguments.insert(arguments.end(), written.begin(), written.end());
     return arguments;
 }
 
@@ -456,7 +459,9 @@ Arguments cursor_image_arguments(std::filesystem::path const& cursor_image)
             std::string("[0]format=rgba,geq=r='255':g='255':b='255':a='") + arrow
                 + "'[arw];[arw]split[w][s0];[s0]colorchannelmixer=rr=0:gg=0:bb=0:aa=0.5,boxblur=1:1[sh];"
                   "color=c=black@0:s=34x34,format=rgba[bg];[bg][sh]overlay=2:3[t];[t][w]overlay=0:0[out]",
-            "-map", "[out]", cursor_image.string() });
+            "-map", "[out]" });
+    auto const written = literal_image_output(cursor_image);
+    arguments.insert(arguments.end(), written.begin(), written.end());
     return arguments;
 }
 

@@ -50,28 +50,36 @@ std::optional<double> selected_range_seconds(ExportOptions const& options, doubl
 
 } // namespace
 
-StudioImages::StudioImages(ExportOptions const& options, nlohmann::json const& side_file, fs::path const& output)
+namespace {
+
+// The image's file and the run that fills it; none when no file could be made, which only
+// leaves its effect out.
+template<typename MakeArguments>
+std::optional<StudioImages::Image> start_image_beside(fs::path const& beside, std::string_view role, MakeArguments arguments_for)
 {
-    if (options.show_clicks && !take_clicks(side_file, options.trim_start, options.trim_end).empty()) {
-        auto ring = path_with_extension(output, "ring.png");
-        m_ring = Image { ring, start_image(ring_image_arguments(ring)) };
-    }
-    if (side_file_nocursor(side_file)) {
-        auto cursor = path_with_extension(output, "cursor.png");
-        m_cursor = Image { cursor, start_image(cursor_image_arguments(cursor)) };
-    }
+    auto file = own_file_beside(beside, role);
+    if (file.is_error())
+        return std::nullopt;
+    auto arguments = arguments_for(file.value().path());
+    return StudioImages::Image { file.release_value(), start_image(std::move(arguments)) };
+}
+
+} // namespace
+
+StudioImages::StudioImages(ExportOptions const& options, nlohmann::json const& side_file, fs::path const& beside)
+{
+    if (options.show_clicks && !take_clicks(side_file, options.trim_start, options.trim_end).empty())
+        m_ring = start_image_beside(beside, "ring.png", ring_image_arguments);
+    if (side_file_nocursor(side_file))
+        m_cursor = start_image_beside(beside, "cursor.png", cursor_image_arguments);
 }
 
 StudioImages::~StudioImages()
 {
-    for (auto* image : { &m_ring, &m_cursor }) {
-        if (!*image)
-            continue;
-        if ((*image)->made.valid())
+    // A run still writing its file is waited for before the file goes.
+    for (auto* image : { &m_ring, &m_cursor })
+        if (*image && (*image)->made.valid())
             (*image)->made.wait();
-        std::error_code ignored;
-        fs::remove((*image)->path, ignored);
-    }
 }
 
 void StudioImages::wait_into(StudioFacts& facts)
@@ -80,7 +88,7 @@ void StudioImages::wait_into(StudioFacts& facts)
         if (!image)
             return std::nullopt;
         bool const ok = image->made.valid() ? image->made.get() : false;
-        return ok ? std::optional(image->path) : std::nullopt;
+        return ok ? std::optional(image->file.path()) : std::nullopt;
     };
     facts.ring_image = made(m_ring);
     facts.cursor_image = made(m_cursor);

@@ -7,6 +7,7 @@
 #include "ffmpeg/progress.h"
 #include "lib/records.h"
 #include "lib/result.h"
+#include "platform/temporary_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,12 +18,12 @@
 namespace vimlo {
 
 // The still images drawn over the video (the click ring, the drawn cursor), each made by its
-// own short ffmpeg run beside the render's output. The runs start when this is made and go on
-// while the caller probes the recording; whatever they made is removed when this goes, after
-// they have ended.
+// own short ffmpeg run into a file of the export's own beside `beside` (the export's output).
+// The runs start when this is made and go on while the caller probes the recording; the files
+// are removed when this goes, after the runs have ended.
 class StudioImages {
 public:
-    StudioImages(ExportOptions const&, nlohmann::json const& side_file, std::filesystem::path const& output);
+    StudioImages(ExportOptions const&, nlohmann::json const& side_file, std::filesystem::path const& beside);
     ~StudioImages();
     StudioImages(StudioImages const&) = delete;
     StudioImages& operator=(StudioImages const&) = delete;
@@ -31,11 +32,13 @@ public:
     // could not be made only leaves its effect out.
     void wait_into(StudioFacts&);
 
-private:
+    // One image's file and the run that makes it.
     struct Image {
-        std::filesystem::path path;
+        platform::TemporaryFile file;
         std::future<bool> made;
     };
+
+private:
     std::optional<Image> m_ring;
     std::optional<Image> m_cursor;
 };

@@ -1,8 +1,8 @@
 #include "export/writer_arguments.h"
 
-#include "export/export_paths.h"
 #include "export/number_text.h"
 #include "export/track_paths.h"
+#include "ffmpeg/image_file_args.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,8 +84,6 @@ Arguments webm_arguments(std::filesystem::path const& source, ExportOptions cons
     return arguments;
 }
 
-std::filesystem::path gif_palette_path(std::filesystem::path const& output) { return path_with_extension(output, "palette.png"); }
-
 std::string gif_scale_step(ExportOptions const& options, SourceKind kind)
 {
     if (kind == SourceKind::Recording && !(std::fabs(options.scale - 1) < 0.01f))
@@ -101,8 +99,8 @@ Arguments gif_palette_arguments(std::filesystem::path const& source, ExportOptio
     append(arguments, { "-i", source.string() });
     if (kind == SourceKind::Recording)
         append(arguments, length_arguments(options));
-    append(arguments,
-        { "-vf", "fps=" + std::to_string(options.fps) + "," + gif_scale_step(options, kind) + ",palettegen=stats_mode=diff", palette.string() });
+    append(arguments, { "-vf", "fps=" + std::to_string(options.fps) + "," + gif_scale_step(options, kind) + ",palettegen=stats_mode=diff" });
+    append(arguments, literal_image_output(palette));
     return arguments;
 }
 
@@ -112,7 +110,8 @@ Arguments gif_frames_arguments(std::filesystem::path const& source, ExportOption
     auto arguments = processing_head();
     if (kind == SourceKind::Recording)
         append(arguments, seek_arguments(options));
-    append(arguments, { "-i", source.string(), "-i", palette.string() });
+    append(arguments, { "-i", source.string() });
+    append(arguments, literal_image_input(palette));
     if (kind == SourceKind::Recording)
         append(arguments, length_arguments(options));
     append(arguments,

@@ -46,9 +46,6 @@ enum class SourceKind {
 
 [[nodiscard]] Arguments webm_arguments(std::filesystem::path const& source, ExportOptions const&, std::filesystem::path const& output, SourceKind);
 
-// The GIF's palette file beside its output.
-[[nodiscard]] std::filesystem::path gif_palette_path(std::filesystem::path const& output);
-
 // The GIF's scale step: the factor applied to the width only for a raw source.
 [[nodiscard]] std::string gif_scale_step(ExportOptions const&, SourceKind);
 

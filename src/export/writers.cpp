@@ -23,17 +23,10 @@ Result<void> write_webm(std::filesystem::path const& source, ExportOptions const
 }
 
 Result<void> write_gif(std::filesystem::path const& source, ExportOptions const& options, std::filesystem::path const& output,
-    SourceKind kind, ExportProgress& progress)
+    std::filesystem::path const& palette, SourceKind kind, ExportProgress& progress)
 {
-    auto const palette = gif_palette_path(output);
     VIMLO_TRY(run_with_progress(progress, gif_palette_arguments(source, options, palette, kind)));
-    // Without ffmpeg the palette stays, as nothing ran that could have used it up.
-    auto frames_command = VIMLO_TRY(ffmpeg_command());
-    frames_command.args(gif_frames_arguments(source, options, palette, output, kind));
-    auto result = run_ffmpeg_with_progress(progress, std::move(frames_command));
-    std::error_code ignored;
-    std::filesystem::remove(palette, ignored);
-    return result;
+    return run_with_progress(progress, gif_frames_arguments(source, options, palette, output, kind));
 }
 
 } // namespace vimlo

@@ -1,5 +1,6 @@
 #include "ffmpeg/screenshot.h"
 
+#include "ffmpeg/image_file_args.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/run.h"
 #include "platform/screen_input.h"
@@ -18,7 +19,9 @@ std::vector<std::string> x11grab_screenshot_args(std::string const& display_name
     } else {
         args.insert(args.end(), { "-i", display_name });
     }
-    args.insert(args.end(), { "-frames:v", "1", output.string() });
+    args.insert(args.end(), { "-frames:v", "1" });
+    auto const written = literal_image_output(output);
+    args.insert(args.end(), written.begin(), written.end());
     return args;
 }
 
@@ -29,7 +32,9 @@ std::vector<std::string> gdigrab_screenshot_args(std::optional<ScreenRect> const
         args.insert(args.end(), { "-offset_x", std::to_string(rect->x), "-offset_y", std::to_string(rect->y), "-video_size",
             fmt::format("{}x{}", rect->width, rect->height) });
     }
-    args.insert(args.end(), { "-i", "desktop", "-frames:v", "1", output.string() });
+    args.insert(args.end(), { "-i", "desktop", "-frames:v", "1" });
+    auto const written = literal_image_output(output);
+    args.insert(args.end(), written.begin(), written.end());
     return args;
 }
 

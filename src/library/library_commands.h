@@ -20,7 +20,9 @@ namespace vimlo {
 // recording's name (".mp4" in any case) that is a regular file or not there at all; any
 // other path is refused with the Message "녹화 파일이 아닙니다: {path}" (recording_path.h).
 
-// The thumbnail's path, made once from the first frame; null when it cannot be had.
+// The thumbnail's path, made once from the first frame and put in place whole; null when it
+// cannot be had. A folder, a pipe or a device in the thumbnail's place is answered with an
+// error at once; a link there is replaced, its target left alone.
 [[nodiscard]] Result<nlohmann::json> recording_thumb(std::string const& path);
 
 // Takes a screenshot of the monitor with this id (none: the primary); answers the image's path.

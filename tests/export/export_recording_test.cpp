@@ -6,15 +6,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vimlo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr double recording_seconds = 6;
 
@@ -81,6 +87,7 @@ TEST_P(ExportFormats, WritesTheFormatWithItsEffectsAndProgress)
     auto options = options_for(c.format);
     c.choose(options);
     auto const output = folder() / (std::string("clip-export.") + c.format);
+    std::ofstream(output) << "an earlier export";
     test::EventLog app;
 
     auto const result = export_recording(app, recording().string(), options, output.string());
@@ -259,42 +266,216 @@ INSTANTIATE_TEST_SUITE_P(Contents, BadSideFile,
             R"({"points":[{"t":0,"x":1,"y":1},{"t":1e300,"x":5,"y":5},{"t":-1e300,"x":5,"y":5}],"clicks":[{"t":1e300,"x":1e300,"y":-1e300}],"keys":[{"t":1e300,"label":"F5"}],"nocursor":true})" }),
     [](auto const& info) { return std::string(info.param.name); });
 
-struct PastTheEndCase {
+struct TrimCase {
     char const* name;
     char const* format;
     bool styled;
 };
 
-class TrimPastTheEnd : public ExportRecording, public testing::WithParamInterface<PastTheEndCase> { };
+auto const every_way = testing::Values(TrimCase { "stream_copy", "mp4", false }, TrimCase { "styled_render", "mp4", true },
+    TrimCase { "gif", "gif", false }, TrimCase { "webm", "webm", false }, TrimCase { "styled_webm", "webm", true },
+    TrimCase { "styled_gif", "gif", true });
 
-// Whatever ffmpeg makes of an empty range, the export answers and the recording stays.
-TEST_P(TrimPastTheEnd, AnswersWithoutHangingAndKeepsTheRecording)
+ExportOptions trimmed_options(TrimCase const& c, float trim_start, float trim_end)
 {
-    auto options = options_for(GetParam().format);
-    options.trim_start = 100;
-    if (GetParam().styled)
+    auto options = options_for(c.format);
+    options.trim_start = trim_start;
+    options.trim_end = trim_end;
+    if (c.styled)
         options.style = ExportStyle { { "gradient", "forest" }, 10, 24, true };
-    test::EventLog app;
-    auto const result = export_recording(app, recording().string(), options, (folder() / "late.out").string());
-    (void)result;
-    EXPECT_TRUE(fs::exists(recording()));
-    EXPECT_EQ(app.progress().front(), 0);
+    return options;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TrimPastTheEnd,
-    testing::Values(PastTheEndCase { "stream_copy", "mp4", false }, PastTheEndCase { "styled_render", "mp4", true },
-        PastTheEndCase { "gif", "gif", false }, PastTheEndCase { "styled_webm", "webm", true }),
+class TrimPastTheEnd : public ExportRecording, public testing::WithParamInterface<TrimCase> { };
+
+TEST_P(TrimPastTheEnd, SelectsNothingAndIsRefusedLeavingNoFile)
+{
+    auto const output = folder() / (std::string("late.") + GetParam().format);
+    std::ofstream(output) << "an earlier export";
+    test::EventLog app;
+    for (float const trim_end : { 0.0f, 200.0f }) {
+        auto const result = export_recording(app, recording().string(), trimmed_options(GetParam(), 100, trim_end), output.string());
+        ASSERT_TRUE(result.is_error());
+        EXPECT_EQ(result.error().text(), "선택한 구간에 영상이 없습니다: 시작 100.000초, 영상 길이 6.000초");
+    }
+    EXPECT_EQ(test::read_bytes(output), "an earlier export");
+    EXPECT_THAT(test::export_leftovers(folder()), testing::IsEmpty());
+    EXPECT_TRUE(fs::exists(recording()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TrimPastTheEnd, every_way, [](auto const& info) { return std::string(info.param.name); });
+
+class TrimEndPastTheEnd : public ExportRecording, public testing::WithParamInterface<TrimCase> { };
+
+TEST_P(TrimEndPastTheEnd, IsCutToTheEnd)
+{
+    auto const output = folder() / (std::string("end.") + GetParam().format);
+    test::EventLog app;
+    auto const result = export_recording(app, recording().string(), trimmed_options(GetParam(), 4, 100), output.string());
+    ASSERT_TRUE(result.is_ok()) << result.error().text();
+    EXPECT_NEAR(test::duration_of(test::probe_media(output)), recording_seconds - 4, 0.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TrimEndPastTheEnd, every_way, [](auto const& info) { return std::string(info.param.name); });
+
+// A folder whose name ffmpeg would read as a pattern or a list if it were not told to take it
+// as it is: a frame number, a per cent sign, a glob, a line break, quotes and blanks.
+fs::path hostile_folder(fs::path const& parent) { return parent / "pct%dname %% 100%03d *?{a,b} \"q\" 'a'\nline"; }
+
+class HostileFolder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directory(m_folder);
+        m_recording = m_folder / "vimlo-20250101-120000.mp4";
+        test::make_still_video(m_recording, "0x000000", 3, 320, 240);
+    }
+    test::TempDir m_parent;
+    fs::path m_folder { hostile_folder(m_parent.path()) };
+    fs::path m_recording;
+};
+
+TEST_F(HostileFolder, AGifIsMadeThere)
+{
+    test::EventLog app;
+    auto const output = m_folder / "clip-export.gif";
+    auto const result = export_recording(app, m_recording.string(), options_for("gif"), output.string());
+    ASSERT_TRUE(result.is_ok()) << result.error().text();
+    EXPECT_EQ(test::codecs_of(test::probe_media(output), "video"), std::vector<std::string> { "gif" });
+    EXPECT_THAT(test::export_leftovers(m_folder), testing::IsEmpty());
+}
+
+TEST_F(HostileFolder, ClickRingsAreDrawnThere)
+{
+    // One click in the middle of the black frame at 1 s: a ring of radius 92 around it for 0.45 s.
+    std::ofstream(m_recording.string() + ".cursor.json")
+        << R"({"w":320,"h":240,"nocursor":false,"points":[],"keys":[],"clicks":[{"t":1.0,"x":160,"y":120}]})";
+    auto options = options_for("mp4");
+    options.fps = 30;
+    options.show_clicks = true;
+    test::EventLog app;
+    auto const output = m_folder / "clip-export.mp4";
+
+    auto const result = export_recording(app, m_recording.string(), options, output.string());
+
+    ASSERT_TRUE(result.is_ok()) << result.error().text();
+    auto const during = test::extract_frame_rgb(output, 1.2, 320, 240);
+    auto const [r, g, b] = during.pixel(160 + 92, 120);
+    EXPECT_GT(b, 150) << r << "," << g << "," << b;
+    EXPECT_LT(r, 140);
+    auto const [cr, cg, cb] = during.pixel(160, 120);
+    EXPECT_LT(cr + cg + cb, 60) << "the ring's middle shows the video";
+    auto const after = test::extract_frame_rgb(output, 2.5, 320, 240);
+    auto const [ar, ag, ab] = after.pixel(160 + 92, 120);
+    EXPECT_LT(ar + ag + ab, 60) << "the ring has gone";
+    EXPECT_THAT(test::export_leftovers(m_folder), testing::IsEmpty());
+}
+
+struct SameFileCase {
+    char const* name;
+    // The output path for this recording, made as the case needs it.
+    std::function<fs::path(fs::path const& recording)> output_for;
+};
+
+class OutputOnAnInput : public ExportRecording, public testing::WithParamInterface<SameFileCase> { };
+
+// Compared as files, however the paths are spelt: the recording, and the webcam side file that
+// the render reads, are never written.
+TEST_P(OutputOnAnInput, IsRefusedInEveryWayAndChangesNothing)
+{
+    test::make_webcam_side_file(recording(), recording_seconds);
+    auto const output = GetParam().output_for(recording());
+    auto const before = test::read_bytes(recording());
+    auto const webcam_before = test::read_bytes(recording().string() + ".webcam.mp4");
+    auto rendered = options_for("mp4");
+    rendered.show_keys = true;
+    rendered.webcam = true;
+    auto trimmed = options_for("mp4");
+    trimmed.trim_start = 1;
+    for (auto const& options : { options_for("mp4"), trimmed, rendered, options_for("gif"), options_for("webm") }) {
+        test::EventLog app;
+        auto const result = export_recording(app, recording().string(), options, output.string());
+        ASSERT_TRUE(result.is_error()) << options.format;
+        EXPECT_EQ(result.error().text(), "원본 파일 위에는 내보낼 수 없습니다: " + output.string());
+    }
+    EXPECT_EQ(test::read_bytes(recording()), before);
+    EXPECT_EQ(test::read_bytes(recording().string() + ".webcam.mp4"), webcam_before);
+    EXPECT_THAT(test::export_leftovers(folder()), testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, OutputOnAnInput,
+    testing::Values(SameFileCase { "the_same_path", [](fs::path const& recording) { return recording; } },
+        SameFileCase { "through_a_dot", [](fs::path const& recording) { return recording.parent_path() / "." / recording.filename(); } },
+        SameFileCase { "a_hard_link",
+            [](fs::path const& recording) {
+                auto const link = recording.parent_path() / "linked.mp4";
+                fs::create_hard_link(recording, link);
+                return link;
+            } },
+        SameFileCase { "the_webcam_side_file", [](fs::path const& recording) { return fs::path(recording.string() + ".webcam.mp4"); } }),
     [](auto const& info) { return std::string(info.param.name); });
 
-TEST_F(ExportRecording, OutputOnTheInputKeepsTheRecording)
+TEST_F(ExportRecording, FromAPipeIsRefusedAtOnce)
 {
-    auto options = options_for("mp4");
-    options.show_keys = true;
-    auto const before = test::read_bytes(recording());
+    auto const pipe = folder() / "vimlo-pipe.mp4";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     test::EventLog app;
-    EXPECT_TRUE(export_recording(app, recording().string(), options, recording().string()).is_error());
-    EXPECT_TRUE(export_recording(app, recording().string(), options_for("mp4"), recording().string()).is_ok());
-    EXPECT_EQ(test::read_bytes(recording()), before);
+    auto answer = std::async(std::launch::async, [&] { return export_recording(app, pipe.string(), options_for("webm"), (folder() / "p.webm").string()); });
+    if (answer.wait_for(20s) != std::future_status::ready) {
+        int const writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK); // lets a waiting reader through
+        ::close(writer);
+        FAIL() << "the export waited on the pipe";
+    }
+    auto const result = answer.get();
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().text(), "원본이 일반 파일이 아닙니다: " + pipe.string());
+}
+
+// A user's files, and links to files elsewhere, at the names the export's own files used to
+// have are never written or removed, and the export still makes its file.
+TEST_F(ExportRecording, LeavesFilesAtTheNamesOfItsOwnAlone)
+{
+    add_side_files(/* nocursor */ true);
+    auto const elsewhere = folder() / "elsewhere";
+    fs::create_directory(elsewhere);
+    std::ofstream(elsewhere / "target.bin") << "a file elsewhere";
+    std::ofstream(folder() / "out.processed.mp4") << "the user's own video";
+    std::ofstream(folder() / "out.cursor.png") << "the user's own picture";
+    for (auto const* linked : { "out.palette.png", "out.ring.png", "out.processed.ring.png", "out.processed.cursor.png" })
+        fs::create_symlink(elsewhere / "target.bin", folder() / linked);
+    auto options = options_for("gif");
+    options.show_clicks = true;
+    test::EventLog app;
+
+    auto const result = export_recording(app, recording().string(), options, (folder() / "out.gif").string());
+
+    ASSERT_TRUE(result.is_ok()) << result.error().text();
+    EXPECT_EQ(test::codecs_of(test::probe_media(folder() / "out.gif"), "video"), std::vector<std::string> { "gif" });
+    EXPECT_EQ(test::read_bytes(elsewhere / "target.bin"), "a file elsewhere");
+    EXPECT_EQ(test::read_bytes(folder() / "out.processed.mp4"), "the user's own video");
+    EXPECT_EQ(test::read_bytes(folder() / "out.cursor.png"), "the user's own picture");
+    for (auto const* linked : { "out.palette.png", "out.ring.png", "out.processed.ring.png", "out.processed.cursor.png" })
+        EXPECT_TRUE(fs::is_symlink(folder() / linked)) << linked;
+    // Only those files, the recording's own and the output are there: nothing of the export's stayed.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 11);
+}
+
+TEST_F(ExportRecording, FromAFileNamedLikeAnIntermediateKeepsIt)
+{
+    auto const input = folder() / "clip.processed.mp4";
+    fs::rename(recording(), input);
+    auto const before = test::read_bytes(input);
+    auto options = options_for("mp4");
+    options.style = ExportStyle { { "solid", "112233" }, 10, 0, false };
+    test::EventLog app;
+
+    auto const result = export_recording(app, (folder() / "." / "clip.processed.mp4").string(), options, (folder() / "clip.mp4").string());
+
+    ASSERT_TRUE(result.is_ok()) << result.error().text();
+    EXPECT_EQ(test::read_bytes(input), before);
+    auto const probe = test::probe_media(folder() / "clip.mp4");
+    EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });
+    EXPECT_NEAR(test::duration_of(probe), recording_seconds, 0.15);
 }
 
 } // namespace

@@ -118,8 +118,10 @@ TEST(ClickRings, OneClickCentredOnItsPosition)
     EXPECT_EQ(filters[0], "[1:v]split=1[r0]");
     EXPECT_EQ(filters[1], "[0:v][r0]overlay=x=-110:y=-115:enable='between(t,2.500,2.950)'[clk]");
     auto const arguments = per_frame_studio_arguments("rec.mp4", options, "o.mp4", facts);
-    EXPECT_EQ(value_after(arguments, "rec.mp4"), "-i");
-    EXPECT_EQ(value_after(Arguments(arguments.begin() + 6, arguments.end()), "-i"), "o.ring.png");
+    // The ring follows the recording, read as the file it names whatever characters its path holds.
+    auto const recording = std::find(arguments.begin(), arguments.end(), "rec.mp4");
+    ASSERT_GE(std::distance(recording, arguments.end()), 7);
+    EXPECT_EQ(Arguments(recording + 1, recording + 7), (Arguments { "-f", "image2", "-pattern_type", "none", "-i", "o.ring.png" }));
 }
 
 TEST(ClickRings, TakesTheTrimWindowWithItsSlack)

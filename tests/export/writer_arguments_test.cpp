@@ -68,10 +68,11 @@ TEST(GifArguments, RecordingTrimmedInBothRuns)
     auto const options = options_with(1.25f, 4);
     EXPECT_EQ(gif_palette_arguments("rec.mp4", options, "clip-export.palette.png", SourceKind::Recording),
         (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.250", "-i", "rec.mp4", "-t", "2.750", "-vf",
-            "fps=15,scale=iw:-1,palettegen=stats_mode=diff", "clip-export.palette.png" }));
+            "fps=15,scale=iw:-1,palettegen=stats_mode=diff", "-update", "1", "clip-export.palette.png" }));
     EXPECT_EQ(gif_frames_arguments("rec.mp4", options, "clip-export.palette.png", "clip-export.gif", SourceKind::Recording),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.250", "-i", "rec.mp4", "-i", "clip-export.palette.png", "-t", "2.750",
-            "-lavfi", "fps=15,scale=iw:-1[x];[x][1:v]paletteuse=dither=sierra2_4a:diff_mode=rectangle", "clip-export.gif" }));
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.250", "-i", "rec.mp4", "-f", "image2", "-pattern_type", "none", "-i",
+            "clip-export.palette.png", "-t", "2.750", "-lavfi", "fps=15,scale=iw:-1[x];[x][1:v]paletteuse=dither=sierra2_4a:diff_mode=rectangle",
+            "clip-export.gif" }));
 }
 
 TEST(GifArguments, ScaleStepOnlyForARawSource)
@@ -81,14 +82,8 @@ TEST(GifArguments, ScaleStepOnlyForARawSource)
     EXPECT_EQ(gif_scale_step(options_with(0, 0, 1.005f), SourceKind::Recording), "scale=iw:-1");
     EXPECT_EQ(gif_scale_step(options_with(0, 0, 0.5f), SourceKind::Rendered), "scale=iw:-1");
     EXPECT_EQ(gif_frames_arguments("x.processed.mp4", options_with(1, 3, 0.5f), "p.png", "o.gif", SourceKind::Rendered),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "x.processed.mp4", "-i", "p.png", "-lavfi",
-            "fps=15,scale=iw:-1[x];[x][1:v]paletteuse=dither=sierra2_4a:diff_mode=rectangle", "o.gif" }));
-}
-
-TEST(GifPalettePath, ReplacesTheOutputsExtension)
-{
-    EXPECT_EQ(gif_palette_path("/v/clip-export.gif"), "/v/clip-export.palette.png");
-    EXPECT_EQ(gif_palette_path("/v/clip"), "/v/clip.palette.png");
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "x.processed.mp4", "-f", "image2", "-pattern_type", "none", "-i", "p.png",
+            "-lavfi", "fps=15,scale=iw:-1[x];[x][1:v]paletteuse=dither=sierra2_4a:diff_mode=rectangle", "o.gif" }));
 }
 
 TEST(ScaleFilter, NoneNearOneElseEvenLanczos)

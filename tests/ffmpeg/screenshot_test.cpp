@@ -29,6 +29,23 @@ TEST(FfmpegScreenshot, GrabsARectangleOrTheWholeScreenIntoAPng)
     EXPECT_EQ(probe["streams"][0]["height"], 1080);
 }
 
+TEST(FfmpegScreenshot, IsWrittenInAFolderNamedLikeAPattern)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the X server of scripts/with-services";
+    test::TempDir parent;
+    auto const folder = parent.path() / "pct%dname %% 100%03d *?{a,b} \"q\" 'a'\nline";
+    std::filesystem::create_directory(folder);
+    auto const shot = folder / "vimlo-shot-20250101-120000.png";
+    ASSERT_TRUE(ffmpeg_screenshot(ScreenRect { 0, 0, 320, 240 }, shot).is_ok());
+    // Read from a copy of a plain name: ffprobe, too, would take the folder's "%d" for a pattern.
+    std::filesystem::copy_file(shot, parent.path() / "shot.png");
+    auto const probe = test::probe_media(parent.path() / "shot.png");
+    ASSERT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "png" });
+    EXPECT_EQ(probe["streams"][0]["width"], 320);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(FfmpegScreenshot, ARectangleOffTheScreenFailsWithFfmpegsLastLine)
 {
     if (!std::getenv("DISPLAY"))

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vimlo {
 namespace {
@@ -172,6 +178,76 @@ TEST_F(RecordingThumb, IsNullForAMissingOrBrokenRecording)
 
     write_file(recording(), "not a video");
     EXPECT_EQ(recording_thumb(recording().string()).value(), nullptr);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()), 1) << "nothing but the recording";
+}
+
+// A thumbnail 480 pixels wide, and nothing else, beside the recording. It is read from a
+// copy of a plain name: ffprobe, too, would take a "%d" in its folder's name for a pattern.
+void expect_thumbnail_alone(fs::path const& folder, std::string const& thumb)
+{
+    EXPECT_FALSE(fs::is_symlink(thumb));
+    test::TempDir plain;
+    fs::copy_file(thumb, plain.path() / "thumb.jpg");
+    auto const probed = test::probe_media(plain.path() / "thumb.jpg");
+    ASSERT_EQ(test::codecs_of(probed, "video"), std::vector<std::string> { "mjpeg" });
+    EXPECT_EQ(probed["streams"][0]["width"], 480);
+    for (auto const& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+// A link in the thumbnail's place is replaced by the thumbnail; the file it names is not written.
+TEST_F(RecordingThumb, ReplacesALinkAndLeavesItsTargetAlone)
+{
+    test::make_video(recording(), 1);
+    auto const elsewhere = m_folder.path() / "elsewhere.txt";
+    write_file(elsewhere, "someone else's file");
+    for (auto const& target : { elsewhere, m_folder.path() / "gone.jpg" }) {
+        fs::remove(thumb());
+        fs::create_symlink(target, thumb());
+        EXPECT_EQ(recording_thumb(recording().string()).value(), thumb());
+        expect_thumbnail_alone(m_folder.path(), thumb());
+    }
+    EXPECT_EQ(read_file(elsewhere), "someone else's file");
+    EXPECT_FALSE(fs::exists(m_folder.path() / "gone.jpg"));
+}
+
+TEST_F(RecordingThumb, APipeOrAFolderInItsPlaceIsAnErrorAtOnce)
+{
+    test::make_video(recording(), 1);
+    ASSERT_EQ(::mkfifo(thumb().c_str(), 0644), 0);
+    auto const other = m_folder.path() / "vimlo-20250101-130000.mp4";
+    test::make_video(other, 1);
+    auto const other_thumb = other.string() + ".thumb.jpg";
+    fs::create_directory(other_thumb);
+
+    // The answers come at once, and the next command is not held behind them.
+    auto answers = std::async(std::launch::async, [&] {
+        return std::array { recording_thumb(recording().string()), recording_thumb(other.string()) };
+    });
+    if (answers.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        int const writer = ::open(thumb().c_str(), O_RDWR | O_NONBLOCK); // lets a waiting reader or writer through
+        ::close(writer);
+        FAIL() << "the thumbnail waited on the pipe";
+    }
+    auto const [piped, folder] = answers.get();
+    ASSERT_TRUE(piped.is_error());
+    EXPECT_EQ(piped.error().text(), "썸네일 자리에 일반 파일이 아닌 것이 있습니다: " + thumb());
+    ASSERT_TRUE(folder.is_error());
+    EXPECT_EQ(folder.error().text(), "썸네일 자리에 일반 파일이 아닌 것이 있습니다: " + other_thumb);
+    EXPECT_TRUE(fs::is_directory(other_thumb));
+
+    fs::remove(other_thumb);
+    EXPECT_EQ(recording_thumb(other.string()).value(), other_thumb);
+}
+
+TEST_F(RecordingThumb, IsMadeInAFolderNamedLikeAPattern)
+{
+    auto const folder = m_folder.path() / "pct%dname %% 100%03d *?{a,b} \"q\" 'a'\nline";
+    fs::create_directory(folder);
+    auto const recording = folder / "vimlo-20250101-120000.mp4";
+    test::make_video(recording, 1, 640, 360);
+    EXPECT_EQ(recording_thumb(recording.string()).value(), recording.string() + ".thumb.jpg");
+    expect_thumbnail_alone(folder, recording.string() + ".thumb.jpg");
 }
 
 } // namespace

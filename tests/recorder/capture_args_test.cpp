@@ -114,13 +114,13 @@ TEST(CaptureArgs, ScreenshotsGrabOneFrame)
 {
     EXPECT_EQ(gdigrab_screenshot_args(ScreenRect { -1920, 0, 1920, 1080 }, "C:\\p\\shot.png"),
         (Args { "-y", "-hide_banner", "-loglevel", "error", "-f", "gdigrab", "-framerate", "1", "-offset_x", "-1920", "-offset_y",
-            "0", "-video_size", "1920x1080", "-i", "desktop", "-frames:v", "1", "C:\\p\\shot.png" }));
+            "0", "-video_size", "1920x1080", "-i", "desktop", "-frames:v", "1", "-update", "1", "C:\\p\\shot.png" }));
     EXPECT_EQ(gdigrab_screenshot_args(std::nullopt, "shot.png"),
-        (Args { "-y", "-hide_banner", "-loglevel", "error", "-f", "gdigrab", "-framerate", "1", "-i", "desktop", "-frames:v", "1",
-            "shot.png" }));
+        (Args { "-y", "-hide_banner", "-loglevel", "error", "-f", "gdigrab", "-framerate", "1", "-i", "desktop", "-frames:v", "1", "-update",
+            "1", "shot.png" }));
     EXPECT_EQ(x11grab_screenshot_args(":3", ScreenRect { 960, 0, 960, 1080 }, "/p/shot.png"),
         (Args { "-y", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-framerate", "1", "-video_size", "960x1080", "-i",
-            ":3+960,0", "-frames:v", "1", "/p/shot.png" }));
+            ":3+960,0", "-frames:v", "1", "-update", "1", "/p/shot.png" }));
 }
 
 TEST(WebcamNames, AreTheQuotedNamesOfTheVideoLines)

@@ -29,7 +29,9 @@ std::vector<pid_t> children_of(pid_t parent)
 
 } // namespace
 
-std::vector<pid_t> screen_grabbers(pid_t ancestor)
+std::vector<pid_t> screen_grabbers(pid_t ancestor) { return ffmpeg_processes_with("x11grab", ancestor); }
+
+std::vector<pid_t> ffmpeg_processes_with(std::string_view argument, pid_t ancestor)
 {
     std::vector<pid_t> found;
     std::vector<pid_t> todo { ancestor > 0 ? ancestor : ::getpid() };
@@ -41,7 +43,7 @@ std::vector<pid_t> screen_grabbers(pid_t ancestor)
             std::ifstream file("/proc/" + std::to_string(child) + "/cmdline");
             std::string const command { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
             if (command.starts_with("ffmpeg") || command.find("/ffmpeg") != std::string::npos)
-                if (command.find("x11grab") != std::string::npos)
+                if (command.find(argument) != std::string::npos)
                     found.push_back(child);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace vimlo::test {
 // The screen-grabbing ffmpeg processes below `ancestor` (this process when not given), at any
 // depth: each child runs under a keeper process of its own.
 std::vector<pid_t> screen_grabbers(pid_t ancestor = 0);
+
+// The ffmpeg processes below `ancestor` (this process when not given) whose arguments hold
+// `argument` as one of them or inside one.
+std::vector<pid_t> ffmpeg_processes_with(std::string_view argument, pid_t ancestor = 0);
 
 // Waits until the segment a capture writes holds at least `seconds` of video that a reader can
 // play now (its fragments on disk), or the deadline has passed; whether it did. A loaded machine

@@ -143,7 +143,7 @@ std::vector<std::string> export_leftovers(std::filesystem::path const& folder)
     std::vector<std::string> found;
     for (auto const& entry : std::filesystem::directory_iterator(folder)) {
         auto const name = entry.path().filename().string();
-        for (auto const* part : { "palette.png", "ring.png", "cursor.png", ".processed.mp4" })
+        for (auto const* part : { "palette.png", "ring.png", "cursor.png", ".processed.mp4", ".partial" })
             if (name.find(part) != std::string::npos)
                 found.push_back(name);
     }

@@ -54,7 +54,8 @@ std::vector<std::string> decode_frames(std::filesystem::path const& video, int w
 double psnr(std::string const& a, std::string const& b);
 
 // The files in the folder that an export makes only for a while (the GIF palette, the ring
-// and cursor images, the intermediate render): none may stay after an export that succeeded.
+// and cursor images, the intermediate render, the output before it is put in place): none may
+// stay after an export, whether it succeeded or failed.
 std::vector<std::string> export_leftovers(std::filesystem::path const& folder);
 
 // The page's view of one export's progress: from 0 to 100, never going back, reaching the end

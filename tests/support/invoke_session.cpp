@@ -135,6 +135,13 @@ std::string InvokeSession::read_line(std::chrono::seconds patience)
     }
 }
 
+void InvokeSession::send(std::string const& command, nlohmann::json const& args)
+{
+    auto const line = nlohmann::json { { "cmd", command }, { "args", args } }.dump() + "\n";
+    if (write(m_to_child, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        ADD_FAILURE() << "vimlo-invoke does not take " << command;
+}
+
 nlohmann::json InvokeSession::call(std::string const& command, nlohmann::json const& args, std::chrono::seconds patience)
 {
     auto const line = nlohmann::json { { "cmd", command }, { "args", args } }.dump() + "\n";

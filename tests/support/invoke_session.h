@@ -32,6 +32,9 @@ public:
     nlohmann::json call(std::string const& command, nlohmann::json const& args = nlohmann::json::object(),
         std::chrono::seconds patience = std::chrono::seconds(60));
 
+    // Sends one command without waiting for its answer.
+    void send(std::string const& command, nlohmann::json const& args = nlohmann::json::object());
+
     std::vector<nlohmann::json> const& events() const { return m_events; }
     pid_t pid() const { return m_pid; }
 

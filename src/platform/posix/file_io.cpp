@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include "platform/posix/folder_sync.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -27,17 +29,6 @@ Result<void> write_synced(FileDescriptor& file, std::string_view bytes)
     if (::fsync(file.fd()) != 0)
         return AppError::io(errno);
     return file.close_reporting();
-}
-
-// The rename reaches the disk only with its folder; a failure here leaves the new content
-// in place, so it is not reported.
-void sync_folder(std::filesystem::path const& folder)
-{
-    int const fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+#include "platform/temporary_file.h"
+
+#include "platform/posix/folder_sync.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vimlo::platform {
+
+namespace {
+
+std::string random_letters(std::size_t count)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator { std::random_device {}() ^ static_cast<std::uint64_t>(::getpid()) };
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += letters[pick(generator)];
+    return text;
+}
+
+bool same_file(struct stat const& a, struct stat const& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+Result<void> write_all_at(int fd, char const* bytes, std::size_t length)
+{
+    while (length > 0) {
+        ssize_t const count = ::write(fd, bytes, length);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return AppError::io(errno);
+        }
+        bytes += count;
+        length -= static_cast<std::size_t>(count);
+    }
+    return {};
+}
+
+// Through the kernel where it can copy between the two files itself, by reading and writing
+// where it cannot.
+Result<std::uint64_t> copy_contents(int from, int to)
+{
+    std::uint64_t copied = 0;
+    loff_t from_offset = 0;
+    for (;;) {
+        ssize_t const count = ::copy_file_range(from, &from_offset, to, nullptr, 1 << 30, 0);
+        if (count > 0) {
+            copied += static_cast<std::uint64_t>(count);
+            continue;
+        }
+        if (count == 0)
+            return copied;
+        if (errno == EINTR)
+            continue;
+        if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break;
+        return AppError::io(errno);
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t const count = ::pread(from, buffer, sizeof buffer, static_cast<off_t>(copied));
+        if (count == 0)
+            return copied;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return AppError::io(errno);
+        }
+        VIMLO_TRY(write_all_at(to, buffer, static_cast<std::size_t>(count)));
+        copied += static_cast<std::uint64_t>(count);
+    }
+}
+
+} // namespace
+
+Result<TemporaryFile> TemporaryFile::create(std::filesystem::path const& folder, std::string_view prefix, std::string_view suffix)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto path = folder / (std::string(prefix) + random_letters(6) + std::string(suffix));
+        // O_EXCL fails on any entry of that name, a link included, so nothing is ever opened
+        // through one.
+        int const fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return TemporaryFile(std::move(path), FileDescriptor(fd));
+        if (errno != EEXIST)
+            return AppError::io(errno);
+    }
+    return AppError::io(EEXIST);
+}
+
+TemporaryFile::~TemporaryFile() { remove(); }
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : m_path(std::exchange(other.m_path, {}))
+    , m_file(std::move(other.m_file))
+{
+}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept
+{
+    if (this != &other) {
+        remove();
+        m_path = std::exchange(other.m_path, {});
+        m_file = std::move(other.m_file);
+    }
+    return *this;
+}
+
+void TemporaryFile::remove()
+{
+    if (!m_path.empty())
+        (void)::unlink(m_path.c_str());
+    m_path.clear();
+    m_file.close();
+}
+
+Result<void> TemporaryFile::copy_from(RegularFile const& source)
+{
+    if (::ftruncate(m_file.fd(), 0) != 0 || ::lseek(m_file.fd(), 0, SEEK_SET) < 0)
+        return AppError::io(errno);
+    auto const copied = VIMLO_TRY(copy_contents(source.descriptor().fd(), m_file.fd()));
+    if (copied != source.size_bytes())
+        return AppError::io(EIO); // the source changed its length while it was copied
+    return {};
+}
+
+Result<void> TemporaryFile::move_over(std::filesystem::path const& destination)
+{
+    auto failed = [this](int error) -> Result<void> {
+        remove();
+        return AppError::io(error);
+    };
+    // The content reaches the disk before the name does, so that the destination never names a
+    // file whose data a crash could lose.
+    if (::fsync(m_file.fd()) != 0)
+        return failed(errno);
+    struct stat ours {};
+    struct stat named {};
+    if (::fstat(m_file.fd(), &ours) != 0)
+        return failed(errno);
+    if (::lstat(m_path.c_str(), &named) != 0)
+        return failed(errno);
+    if (!S_ISREG(named.st_mode) || !same_file(ours, named)) {
+        // Not ours any more: whatever is there now is left alone.
+        m_path.clear();
+        m_file.close();
+        return AppError::io(EEXIST);
+    }
+    if (::rename(m_path.c_str(), destination.c_str()) != 0)
+        return failed(errno);
+    m_path.clear();
+    m_file.close();
+    sync_folder(destination.parent_path());
+    return {};
+}
+
+} // namespace vimlo::platform

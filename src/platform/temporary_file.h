@@ -1,0 +1,53 @@
+#pragma once
+
+// Files the program makes for itself beside the files it writes for the user: a result being
+// written before it replaces an earlier one, and the helper files of one operation. Each has a
+// name that no entry held before (made exclusively, so an existing file or a link is never
+// opened), and is removed when its owner goes unless it was moved into place.
+
+#include "lib/result.h"
+#include "platform/file_descriptor.h"
+#include "platform/regular_file.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace vimlo::platform {
+
+class TemporaryFile {
+public:
+    // A new empty file `folder`/`prefix` + six letters or digits + `suffix`, readable and
+    // writable as the process's permission mask allows.
+    [[nodiscard]] static Result<TemporaryFile> create(std::filesystem::path const& folder, std::string_view prefix,
+        std::string_view suffix);
+
+    ~TemporaryFile();
+    TemporaryFile(TemporaryFile&& other) noexcept;
+    TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+    TemporaryFile(TemporaryFile const&) = delete;
+    TemporaryFile& operator=(TemporaryFile const&) = delete;
+
+    std::filesystem::path const& path() const { return m_path; }
+
+    // Every byte of the source, from its start; the copy is checked against the source's length.
+    [[nodiscard]] Result<void> copy_from(RegularFile const& source);
+
+    // Puts the file in the place of `destination` in one step, once its content is on the disk:
+    // whatever held that name (an earlier file, or a link, whose target is left alone) is
+    // replaced whole, and on any failure it is left as it was and this file is removed. Refused
+    // when something else has taken this file's name meanwhile.
+    [[nodiscard]] Result<void> move_over(std::filesystem::path const& destination);
+
+private:
+    TemporaryFile(std::filesystem::path path, FileDescriptor file)
+        : m_path(std::move(path))
+        , m_file(std::move(file))
+    {
+    }
+    void remove();
+
+    std::filesystem::path m_path; // empty once moved or removed
+    FileDescriptor m_file; // kept open so that the name can be checked to be still this file
+};
+
+} // namespace vimlo::platform
