@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace vimlo {
 namespace {
@@ -27,6 +28,19 @@ bool some_process_has_argument(std::string const& wanted)
             if (argument == wanted)
                 return true;
         }
+    }
+    return false;
+}
+
+// The program under its keeper is killed by the kernel once the keeper has gone, a moment
+// after the run has reaped the keeper; it is given that moment.
+bool some_process_keeps_argument(std::string const& wanted)
+{
+    auto const until = Clock::now() + 2s;
+    while (some_process_has_argument(wanted)) {
+        if (Clock::now() >= until)
+            return true;
+        std::this_thread::sleep_for(20ms);
     }
     return false;
 }
@@ -68,7 +82,7 @@ TEST_P(RunUnderDeadline, EndsWhatOutlivesTheDeadline)
         EXPECT_TRUE(status.value().success());
     }
     EXPECT_EQ(fs::exists(marker), GetParam().marker_written);
-    EXPECT_FALSE(some_process_has_argument(marker.string())) << "nothing of the child is left running";
+    EXPECT_FALSE(some_process_keeps_argument(marker.string())) << "nothing of the child is left running";
     EXPECT_FALSE(child_run_deadline_passed()) << "the deadline goes with its scope";
 }
 
