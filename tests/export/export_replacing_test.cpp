@@ -193,8 +193,7 @@ bool process_using(fs::path const& folder)
 {
     std::error_code ignored;
     for (auto const& entry : fs::directory_iterator("/proc", ignored)) {
-        std::ifstream file(entry.path() / "cmdline");
-        std::string const command { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        std::string const command = test::process_command_line(entry.path());
         if (command.find(folder.string() + "/.") != std::string::npos)
             return true;
     }

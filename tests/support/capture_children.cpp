@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,6 +29,28 @@ std::vector<pid_t> children_of(pid_t parent)
 
 } // namespace
 
+std::string process_command_line(std::filesystem::path const& proc_entry)
+{
+    // Read with the system's calls: a stream's buffer throws when the process ends between the
+    // open and the read, and the watchers that ask here run on threads of their own.
+    int const fd = ::open((proc_entry / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t const got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            if (got < 0)
+                text.clear();
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 std::vector<pid_t> screen_grabbers(pid_t ancestor) { return ffmpeg_processes_with("x11grab", ancestor); }
 
 std::vector<pid_t> ffmpeg_processes_with(std::string_view argument, pid_t ancestor)
@@ -40,8 +62,7 @@ std::vector<pid_t> ffmpeg_processes_with(std::string_view argument, pid_t ancest
         todo.pop_back();
         for (pid_t child : children_of(current)) {
             todo.push_back(child);
-            std::ifstream file("/proc/" + std::to_string(child) + "/cmdline");
-            std::string const command { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+            std::string const command = process_command_line("/proc/" + std::to_string(child));
             if (command.starts_with("ffmpeg") || command.find("/ffmpeg") != std::string::npos)
                 if (command.find(argument) != std::string::npos)
                     found.push_back(child);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
@@ -11,6 +12,10 @@ namespace vimlo::test {
 // The screen-grabbing ffmpeg processes below `ancestor` (this process when not given), at any
 // depth: each child runs under a keeper process of its own.
 std::vector<pid_t> screen_grabbers(pid_t ancestor = 0);
+
+// The arguments a process was started with, each ended by a NUL byte, as /proc/<pid>/cmdline
+// gives them; empty for a process that has gone, even one that goes while it is read.
+std::string process_command_line(std::filesystem::path const& proc_entry);
 
 // The ffmpeg processes below `ancestor` (this process when not given) whose arguments hold
 // `argument` as one of them or inside one.
