@@ -69,33 +69,27 @@ bool walk_boxes(std::string_view bytes, std::uint64_t begin, std::uint64_t end, 
 
 std::string_view payload_of(std::string_view bytes, Box const& box) { return bytes.substr(box.payload, box.end - box.payload); }
 
+// The content of the first box of that type among the boxes of `bytes`.
+std::optional<std::string_view> child_box(std::optional<std::string_view> bytes, std::string_view type)
+{
+    if (!bytes)
+        return std::nullopt;
+    std::optional<std::string_view> found;
+    walk_boxes(*bytes, 0, bytes->size(), [&](Box const& box) {
+        if (!found && box.type == type)
+            found = payload_of(*bytes, box);
+    });
+    return found;
+}
+
 // A track whose handler is video and that holds at least one sample.
 bool is_video_track_with_samples(std::string_view trak)
 {
-    bool video = false;
-    bool samples = false;
-    walk_boxes(trak, 0, trak.size(), [&](Box const& box) {
-        if (box.type != "mdia")
-            return;
-        auto const mdia = payload_of(trak, box);
-        walk_boxes(mdia, 0, mdia.size(), [&](Box const& inner) {
-            auto const content = payload_of(mdia, inner);
-            if (inner.type == "hdlr" && content.size() >= 12)
-                video = content.substr(8, 4) == "vide";
-            if (inner.type != "minf")
-                return;
-            walk_boxes(content, 0, content.size(), [&](Box const& minf_box) {
-                if (minf_box.type != "stbl")
-                    return;
-                auto const stbl = payload_of(content, minf_box);
-                walk_boxes(stbl, 0, stbl.size(), [&](Box const& table) {
-                    auto const stsz = payload_of(stbl, table);
-                    if (table.type == "stsz" && stsz.size() >= 12)
-                        samples = big_endian(stsz.substr(8, 4)) > 0;
-                });
-            });
-        });
-    });
+    auto const media = child_box(trak, "mdia");
+    auto const handler = child_box(media, "hdlr");
+    auto const sizes = child_box(child_box(child_box(media, "minf"), "stbl"), "stsz");
+    bool const video = handler && handler->size() >= 12 && handler->substr(8, 4) == "vide";
+    bool const samples = sizes && sizes->size() >= 12 && big_endian(sizes->substr(8, 4)) > 0;
     return video && samples;
 }
 

@@ -77,13 +77,6 @@ Result<void> make_recording(std::vector<std::filesystem::path> const& kept, std:
     return {};
 }
 
-std::filesystem::path webcam_side_of(std::filesystem::path const& recording)
-{
-    auto side = recording;
-    side += ".webcam.mp4";
-    return side;
-}
-
 // A recording without its webcam side file is still a recording; only a join that its
 // deadline cut is a failure, since the webcam segments would go with the work folder.
 Result<void> make_webcam_side_file(std::vector<std::filesystem::path> const& webcam_segments, std::filesystem::path const& recording)
@@ -91,7 +84,7 @@ Result<void> make_webcam_side_file(std::vector<std::filesystem::path> const& web
     auto const kept = usable(webcam_segments);
     if (kept.empty())
         return {};
-    auto const side = webcam_side_of(recording);
+    auto const side = side_file_of(recording, webcam_side_file_suffix);
     if (kept.size() == 1) {
         std::error_code ignored;
         std::filesystem::copy_file(kept.front(), side, std::filesystem::copy_options::overwrite_existing, ignored);
@@ -149,7 +142,7 @@ Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path>
     // What an earlier try of this folder left is made again.
     auto const made_here = work_dir / "recording.mp4";
     remove_if_present(made_here);
-    remove_if_present(webcam_side_of(made_here));
+    remove_if_present(side_file_of(made_here, webcam_side_file_suffix));
 
     auto const made = make_recording(kept, wavs, work_dir, made_here);
     auto const facts = made.is_ok() ? probe_media_facts(made_here) : MediaFacts {};
@@ -165,7 +158,7 @@ Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path>
     }
     auto const unplaced = [&] {
         remove_if_present(made_here);
-        remove_if_present(webcam_side_of(made_here));
+        remove_if_present(side_file_of(made_here, webcam_side_file_suffix));
     };
     if (auto webcam = make_webcam_side_file(webcam_segments, made_here); webcam.is_error()) {
         unplaced();

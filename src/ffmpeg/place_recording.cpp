@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 constexpr int most_numbered_names = 1000;
 
-fs::path with_suffix(fs::path const& path, std::string_view suffix)
-{
-    auto named = path;
-    named += std::string(suffix);
-    return named;
-}
-
 bool exists_as_anything(fs::path const& path)
 {
     std::error_code error;
@@ -33,7 +26,7 @@ bool name_taken(fs::path const& recording)
     if (exists_as_anything(recording))
         return true;
     for (auto const suffix : recording_side_file_suffixes) {
-        if (exists_as_anything(with_suffix(recording, suffix)))
+        if (exists_as_anything(side_file_of(recording, suffix)))
             return true;
     }
     return false;
@@ -67,6 +60,13 @@ Result<bool> move_unless_taken(fs::path const& from, fs::path const& to)
 
 } // namespace
 
+fs::path side_file_of(fs::path const& recording, std::string_view suffix)
+{
+    auto side = recording;
+    side += std::string(suffix);
+    return side;
+}
+
 fs::path numbered_path(fs::path const& path, int number)
 {
     return path.parent_path() / fmt::format("{}-{}{}", path.stem().string(), number, path.extension().string());
@@ -82,9 +82,9 @@ Result<fs::path> place_recording(fs::path const& made, fs::path const& wanted)
             continue;
         // The name is this recording's now: no other recording's side file can come to
         // carry it, so the webcam's cannot meet one.
-        auto const webcam = with_suffix(made, ".webcam.mp4");
+        auto const webcam = side_file_of(made, webcam_side_file_suffix);
         if (exists_as_anything(webcam))
-            (void)move_unless_taken(webcam, with_suffix(candidate, ".webcam.mp4"));
+            (void)move_unless_taken(webcam, side_file_of(candidate, webcam_side_file_suffix));
         return candidate;
     }
     return AppError::io(static_cast<int>(std::errc::file_exists));

@@ -13,7 +13,11 @@
 namespace vimlo {
 
 // The files named after a recording: its full name followed by one of these.
-inline constexpr std::array<std::string_view, 3> recording_side_file_suffixes { ".webcam.mp4", ".cursor.json", ".thumb.jpg" };
+inline constexpr std::string_view webcam_side_file_suffix = ".webcam.mp4";
+inline constexpr std::array<std::string_view, 3> recording_side_file_suffixes { webcam_side_file_suffix, ".cursor.json", ".thumb.jpg" };
+
+// The recording's side file of that suffix: its full path with the suffix appended.
+[[nodiscard]] std::filesystem::path side_file_of(std::filesystem::path const& recording, std::string_view suffix);
 
 // The path with "-{number}" put before its extension: vimlo-X.mp4 gives vimlo-X-2.mp4.
 [[nodiscard]] std::filesystem::path numbered_path(std::filesystem::path const&, int number);

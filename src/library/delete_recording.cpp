@@ -1,9 +1,9 @@
 #include "library/library_commands.h"
 
+#include "ffmpeg/place_recording.h"
 #include "library/recording_path.h"
 #include "platform/desktop.h"
 
-#include <array>
 #include <fmt/format.h>
 
 namespace vimlo {
@@ -28,10 +28,9 @@ Result<void> delete_recording(std::string const& path)
         if (auto trashed = move_to_trash(path); trashed.is_error())
             return AppError::message(fmt::format("삭제 실패: {}", trashed.error().text()));
     }
-    static constexpr std::array side_file_suffixes { ".thumb.jpg", ".cursor.json", ".webcam.mp4" };
-    for (auto const* suffix : side_file_suffixes) {
-        std::filesystem::path const side_file = path + suffix;
-        if (is_regular_file(side_file))
+    for (auto const suffix : recording_side_file_suffixes) {
+        auto const side_file = side_file_of(path, suffix);
+        if (is_regular_file(side_file.string()))
             (void)move_to_trash(side_file); // a side file left behind is no reason to fail the delete
     }
     return {};

@@ -29,6 +29,10 @@ public:
 
     std::filesystem::path const& path() const { return m_path; }
 
+    FileDescriptor const& descriptor() const { return m_file; }
+
+    // Appends all of these bytes.
+    [[nodiscard]] Result<void> write(std::string_view bytes) { return m_file.write_all(bytes); }
     // Every byte of the source, from its start; the copy is checked against the source's length.
     [[nodiscard]] Result<void> copy_from(RegularFile const& source);
 

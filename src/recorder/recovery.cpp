@@ -4,7 +4,6 @@
 #include "ffmpeg/locate.h"
 #include "ffmpeg/media_content.h"
 #include "ffmpeg/probes.h"
-#include "lib/stamped_path.h"
 #include "platform/process.h"
 #include "recorder/cursor_data_writer.h"
 #include "recorder/cursor_journal.h"
@@ -177,7 +176,9 @@ Outcome recover_folder(fs::path const& folder, RecoveryPlaces const& places, std
         auto const output = places.output_dir();
         std::error_code error;
         fs::create_directories(output, error);
-        auto const recording = unused_stamped_path(output, "vimlo-", name.substr(session_folder_prefix.size()), ".mp4");
+        // Named from the folder's stamp; the assembly moves it to the next free name when that
+        // one is taken.
+        auto const recording = output / ("vimlo-" + name.substr(session_folder_prefix.size()) + ".mp4");
         auto const assembled = assemble_recording(segments, segments_in(folder, "cam-"), sound_in(folder), folder, recording);
         if (assembled.is_ok()) {
             write_cursor_track(folder, assembled.value().path);

@@ -58,10 +58,10 @@ struct CaptureTarget {
     Grabber);
 
 // Starts segment N (seg-{N:03}.mp4 in the session folder) and answers, with the area its
-// grabber records, once its first frame has been grabbed and the child encodes: the first grabber, and the fallback when the first
-// dies before that. A child that has died by then fails the start with the exit code and the
-// last lines of its capture log. A child that still runs without saying so after 10 s counts
-// as started, its first frame's time unknown.
+// grabber records, once its first frame has been grabbed and the child encodes: the first
+// grabber, and the fallback when the first dies before that. A child that has died by then
+// fails the start with the exit code and the last lines of its capture log. A child that still
+// runs without saying so after 10 s counts as started, its first frame's time unknown.
 [[nodiscard]] Result<CaptureSegment> start_screen_segment(CaptureSettings const&, std::filesystem::path const& session_dir,
     std::uint32_t index, platform::Display&);
 // The same with the longest wait for each child to say it runs (10 s above).

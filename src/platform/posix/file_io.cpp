@@ -1,8 +1,7 @@
 #include "platform/file_io.h"
 
-#include "platform/posix/folder_sync.h"
+#include "platform/temporary_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,26 +11,6 @@
 #include <unistd.h>
 
 namespace vimlo::platform {
-
-namespace {
-
-// A name beside the file that no other writer in this or another process picks.
-std::filesystem::path temporary_beside(std::filesystem::path const& file)
-{
-    static std::atomic<unsigned> counter { 0 };
-    auto name = "." + file.filename().string() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    return file.parent_path() / name;
-}
-
-Result<void> write_synced(FileDescriptor& file, std::string_view bytes)
-{
-    VIMLO_TRY(file.write_all(bytes));
-    if (::fsync(file.fd()) != 0)
-        return AppError::io(errno);
-    return file.close_reporting();
-}
-
-} // namespace
 
 Result<std::string> read_whole_file(std::filesystem::path const& path)
 {
@@ -62,25 +41,13 @@ Result<void> replace_file_atomically(std::filesystem::path const& link_or_file, 
         if (!error)
             path = std::move(target);
     }
-    auto const temporary = temporary_beside(path);
-    int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return AppError::io(errno);
-    FileDescriptor file(fd);
+    auto temporary = VIMLO_TRY(TemporaryFile::create(path.parent_path(), "." + path.filename().string() + ".new-", ""));
     // The new file keeps the permissions that the user may have given the old one.
     struct stat old_file {};
     if (::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
-        (void)::fchmod(fd, old_file.st_mode & 07777);
-    auto written = write_synced(file, bytes);
-    if (written.is_ok() && ::rename(temporary.c_str(), path.c_str()) != 0)
-        written = AppError::io(errno);
-    if (written.is_error()) {
-        file.close();
-        (void)::unlink(temporary.c_str());
-        return written;
-    }
-    sync_folder(path.parent_path());
-    return {};
+        (void)::fchmod(temporary.descriptor().fd(), old_file.st_mode & 07777);
+    VIMLO_TRY(temporary.write(bytes));
+    return temporary.move_over(path);
 }
 
 Result<FileDescriptor> create_truncated(std::filesystem::path const& path)

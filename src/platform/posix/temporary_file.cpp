@@ -26,29 +26,14 @@ std::string random_letters(std::size_t count)
 
 bool same_file(struct stat const& a, struct stat const& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-Result<void> write_all_at(int fd, char const* bytes, std::size_t length)
-{
-    while (length > 0) {
-        ssize_t const count = ::write(fd, bytes, length);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return AppError::io(errno);
-        }
-        bytes += count;
-        length -= static_cast<std::size_t>(count);
-    }
-    return {};
-}
-
 // Through the kernel where it can copy between the two files itself, by reading and writing
 // where it cannot.
-Result<std::uint64_t> copy_contents(int from, int to)
+Result<std::uint64_t> copy_contents(int from, FileDescriptor& to)
 {
     std::uint64_t copied = 0;
     loff_t from_offset = 0;
     for (;;) {
-        ssize_t const count = ::copy_file_range(from, &from_offset, to, nullptr, 1 << 30, 0);
+        ssize_t const count = ::copy_file_range(from, &from_offset, to.fd(), nullptr, 1 << 30, 0);
         if (count > 0) {
             copied += static_cast<std::uint64_t>(count);
             continue;
@@ -71,7 +56,7 @@ Result<std::uint64_t> copy_contents(int from, int to)
                 continue;
             return AppError::io(errno);
         }
-        VIMLO_TRY(write_all_at(to, buffer, static_cast<std::size_t>(count)));
+        VIMLO_TRY(to.write_all(std::string_view(buffer, static_cast<std::size_t>(count))));
         copied += static_cast<std::uint64_t>(count);
     }
 }
@@ -123,7 +108,7 @@ Result<void> TemporaryFile::copy_from(RegularFile const& source)
 {
     if (::ftruncate(m_file.fd(), 0) != 0 || ::lseek(m_file.fd(), 0, SEEK_SET) < 0)
         return AppError::io(errno);
-    auto const copied = VIMLO_TRY(copy_contents(source.descriptor().fd(), m_file.fd()));
+    auto const copied = VIMLO_TRY(copy_contents(source.descriptor().fd(), m_file));
     if (copied != source.size_bytes())
         return AppError::io(EIO); // the source changed its length while it was copied
     return {};
