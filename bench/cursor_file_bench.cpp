@@ -86,7 +86,8 @@ int write_phase(fs::path const& recording, double seconds)
 {
     auto samples = simulated_samples(seconds);
     auto const start = Clock::now();
-    vimlo::write_cursor_data(recording, frame_width, frame_height, true, samples.points, samples.clicks, samples.keys);
+    if (vimlo::write_cursor_data(recording, frame_width, frame_height, true, samples.points, samples.clicks, samples.keys).is_error())
+        return 1;
     double const elapsed = seconds_since(start);
     print_result("write", elapsed, fs::file_size(vimlo::cursor_side_path(recording)),
         ",\"points\":" + std::to_string(samples.points.size()));
@@ -244,8 +245,9 @@ int journal_read_phase(fs::path const& recording)
     if (!journal)
         return 1;
     auto const& samples = journal->samples;
-    vimlo::write_cursor_data(recording, frame_width, frame_height, journal->header.nocursor, samples.points,
-        samples.clicks, samples.keys);
+    if (vimlo::write_cursor_data(recording, frame_width, frame_height, journal->header.nocursor, samples.points,
+            samples.clicks, samples.keys).is_error())
+        return 1;
     print_result("journal-read", seconds_since(start), fs::file_size(recording.parent_path() / vimlo::cursor_journal_name),
         ",\"parse_seconds\":" + std::to_string(parsed) + ",\"points\":" + std::to_string(samples.points.size()));
     return 0;

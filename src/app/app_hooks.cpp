@@ -2,6 +2,7 @@
 
 #include "ffmpeg/encoder.h"
 #include "hotkeys/hotkey_commands.h"
+#include "lib/utf8.h"
 #include "recorder/recorder.h"
 #include "recorder/recovery.h"
 #include "settings/folders.h"
@@ -18,11 +19,12 @@ namespace {
 // quit; a take is finished within that, or left whole for the next start.
 constexpr std::chrono::milliseconds exit_finish_bound { 9000 };
 
+namespace fs = std::filesystem;
+
 } // namespace
 
 Result<void> setup_app(AppHandle& app)
 {
-    namespace fs = std::filesystem;
     fs::path const output = resolve_output_dir();
     fs::path const pictures = pictures_dir();
     std::error_code ignored;
@@ -34,15 +36,19 @@ Result<void> setup_app(AppHandle& app)
     // The encoder's test encodes run now rather than inside the first start_recording.
     choose_h264_encoder_in_background();
     // The work folders that dead sessions left become recordings beside the window rather
-    // than before it: the library's listing waits for them, nothing else does.
-    start_recovery_in_background();
+    // than before it: nothing waits for them, and the page hears of each one as it is placed.
+    start_recovery_in_background([&app](fs::path const& recording) { app.emit(recovered_event, path_text(recording)); });
     return {};
 }
 
 void on_run_event(AppHandle& app, RunEvent event)
 {
-    if (event == RunEvent::ExitRequested || event == RunEvent::Exit)
-        finish_session_on_exit(app.recorder(), resolve_output_dir(), exit_finish_bound);
+    if (event != RunEvent::ExitRequested && event != RunEvent::Exit)
+        return;
+    // A recovery still running gives way at once: what it has not finished stays whole for the
+    // next start, and the take in hand gets the moments the exit has.
+    stop_recovery(std::chrono::steady_clock::now());
+    finish_session_on_exit(app.recorder(), resolve_output_dir(), exit_finish_bound);
 }
 
 } // namespace vimlo

@@ -205,6 +205,10 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
         return AppError::message("원본 파일을 찾을 수 없습니다.");
     if (auto refused = refuse_export_source(input_text, out_text))
         return *refused;
+    if (options.webcam) {
+        if (auto refused = refuse_webcam_side_file(input_text))
+            return *refused;
+    }
     {
         std::error_code ignored;
         if (output.has_parent_path())

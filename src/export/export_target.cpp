@@ -49,4 +49,20 @@ std::optional<AppError> refuse_export_source(std::string const& input, std::stri
     return std::nullopt;
 }
 
+std::optional<AppError> refuse_webcam_side_file(std::string const& input)
+{
+    auto const side = webcam_side_path(input);
+    std::error_code error;
+    switch (fs::status(side, error).type()) {
+    case fs::file_type::directory:
+    case fs::file_type::fifo:
+    case fs::file_type::socket:
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return AppError::message(fmt::format("원본이 일반 파일이 아닙니다: {}", side.string()));
+    default:
+        return std::nullopt; // a regular file, or none that can be read (the export goes on without the bubble)
+    }
+}
+
 } // namespace vimlo

@@ -27,4 +27,10 @@ namespace vimlo {
 // "원본 파일 위에는 내보낼 수 없습니다: {out_path}".
 [[nodiscard]] std::optional<AppError> refuse_export_source(std::string const& input, std::string const& out_path);
 
+// None when the recording's webcam side file, which an export with the webcam bubble reads,
+// is a regular file (links followed) or none can be read there. Else (a folder, a pipe, a
+// socket or a device) the Message
+// "원본이 일반 파일이 아닙니다: {side file}": a pipe there would hold ffmpeg as the input's would.
+[[nodiscard]] std::optional<AppError> refuse_webcam_side_file(std::string const& input);
+
 } // namespace vimlo

@@ -50,11 +50,8 @@ Result<void> place_without_sound(std::filesystem::path const& video, std::filesy
         return {};
     if (child_run_deadline_passed())
         return deadline_passed_error();
-    std::error_code error;
-    std::filesystem::copy_file(video, recording, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        return AppError::io(error.value());
-    return {};
+    remove_if_present(recording);
+    return platform::copy_to_new_file(video, recording);
 }
 
 AppError no_video()
@@ -74,27 +71,6 @@ Result<void> make_recording(std::vector<std::filesystem::path> const& kept, std:
     bool const mixed = wavs.empty() ? false : VIMLO_TRY(mix(video, wavs, recording));
     if (!mixed)
         VIMLO_TRY(place_without_sound(video, recording));
-    return {};
-}
-
-// A recording without its webcam side file is still a recording; only a join that its
-// deadline cut is a failure, since the webcam segments would go with the work folder.
-Result<void> make_webcam_side_file(std::vector<std::filesystem::path> const& webcam_segments, std::filesystem::path const& recording)
-{
-    auto const kept = usable(webcam_segments);
-    if (kept.empty())
-        return {};
-    auto const side = side_file_of(recording, webcam_side_file_suffix);
-    if (kept.size() == 1) {
-        std::error_code ignored;
-        std::filesystem::copy_file(kept.front(), side, std::filesystem::copy_options::overwrite_existing, ignored);
-        return {};
-    }
-    auto joined = concat_segments(kept, side);
-    if (joined.is_error() && child_run_deadline_passed()) {
-        remove_if_present(side);
-        return joined.release_error();
-    }
     return {};
 }
 
@@ -131,16 +107,40 @@ std::vector<std::string> mix_arguments(std::filesystem::path const& video, std::
     return args;
 }
 
+std::filesystem::path recording_made_in(std::filesystem::path const& work_dir)
+{
+    return work_dir / "recording.mp4";
+}
+
+Result<void> make_webcam_side_file(std::vector<std::filesystem::path> const& webcam_segments, std::filesystem::path const& made)
+{
+    auto const kept = usable(webcam_segments);
+    if (kept.empty())
+        return {};
+    auto const side = side_file_of(made, webcam_side_file_suffix);
+    auto result = [&]() -> Result<void> {
+        if (kept.size() >= 2)
+            return concat_segments(kept, side);
+        remove_if_present(side);
+        return platform::copy_to_new_file(kept.front(), side);
+    }();
+    if (result.is_ok() && !is_usable_output(side))
+        result = AppError::message("세그먼트 합치기에 실패했습니다.");
+    if (result.is_error())
+        remove_if_present(side);
+    return result;
+}
+
 Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
     std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
-    std::filesystem::path const& work_dir, std::filesystem::path const& recording)
+    std::filesystem::path const& work_dir, std::filesystem::path const& recording, PlacedHook const& placed)
 {
     auto const kept = usable(screen_segments);
     if (kept.empty())
         return no_video();
 
     // What an earlier try of this folder left is made again.
-    auto const made_here = work_dir / "recording.mp4";
+    auto const made_here = recording_made_in(work_dir);
     remove_if_present(made_here);
     remove_if_present(side_file_of(made_here, webcam_side_file_suffix));
 
@@ -160,16 +160,19 @@ Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path>
         remove_if_present(made_here);
         remove_if_present(side_file_of(made_here, webcam_side_file_suffix));
     };
-    if (auto webcam = make_webcam_side_file(webcam_segments, made_here); webcam.is_error()) {
+    auto webcam = make_webcam_side_file(webcam_segments, made_here);
+    // A join that its deadline cut is left for a later try with the whole work folder.
+    if (webcam.is_error() && child_run_deadline_passed()) {
         unplaced();
         return webcam.release_error();
     }
-    auto placed = place_recording(made_here, recording);
-    if (placed.is_error()) {
+    auto moved = place_recording(made_here, recording, placed);
+    if (moved.is_error()) {
         unplaced();
-        return placed.release_error();
+        return moved.release_error();
     }
-    return AssembledRecording { placed.release_value(), facts };
+    auto& placement = moved.value();
+    return AssembledRecording { std::move(placement.path), facts, webcam.is_error() ? std::move(webcam) : std::move(placement.webcam) };
 }
 
 } // namespace vimlo

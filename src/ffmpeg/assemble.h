@@ -3,6 +3,7 @@
 // Turning the pieces of a stopped recording into the finished recording and its webcam
 // side file.
 
+#include "ffmpeg/place_recording.h"
 #include "ffmpeg/probes.h"
 #include "lib/result.h"
 
@@ -17,6 +18,9 @@ namespace vimlo {
 struct AssembledRecording {
     std::filesystem::path path; // the name asked for, or the next free one
     MediaFacts facts;           // read back from the file
+    // Why the recording has no webcam side file although usable webcam segments were there
+    // (it could not be made, or not moved beside it); the segments are still in the work folder.
+    Result<void> webcam;
 };
 
 // Joins the usable screen segments, mixes the WAV tracks (system sound first) into the video
@@ -24,16 +28,27 @@ struct AssembledRecording {
 // recording's ".webcam.mp4" side file. A mix that fails gives a recording without sound; a
 // remux that fails gives the video copied. All of it is made inside the work folder and read
 // back there; only then is it moved to `recording`, or beside it under the next free name
-// (place_recording), so that no file already in the output folder is ever replaced and a
-// recording cut short by a crash never shows there. Nothing in the work folder is removed
-// here, whatever happens: without a usable screen segment the answer is the no-video error; a
-// recording that cannot be read back is removed, and the answer is the Io error of a folder
-// that cannot be written (a full disk), else the failure met on the way, else the no-video
-// error. A run cut by its thread's ChildRunDeadline fails the whole assembly, so that the work
-// folder keeps everything for a later one.
+// (place_recording, which tells `placed`), so that no file already in the output folder is
+// ever replaced and a recording cut short by a crash never shows there. A webcam side file
+// that cannot be made or moved leaves the recording placed without it, and says so in
+// `webcam`. Nothing in the work folder is removed here, whatever happens: without a usable
+// screen segment the answer is the no-video error; a recording that cannot be read back is
+// removed, and the answer is the Io error of a folder that cannot be written (a full disk),
+// else the failure met on the way, else the no-video error. A run cut by its thread's
+// ChildRunDeadline fails the whole assembly, so that the work folder keeps everything for a
+// later one.
 [[nodiscard]] Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
     std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
-    std::filesystem::path const& work_dir, std::filesystem::path const& recording);
+    std::filesystem::path const& work_dir, std::filesystem::path const& recording, PlacedHook const& placed = {});
+
+// The file the assembly makes the recording in, inside the work folder, before it is placed.
+[[nodiscard]] std::filesystem::path recording_made_in(std::filesystem::path const& work_dir);
+
+// The webcam side file of the recording `made` (a path in the work folder), beside it, from
+// the usable webcam segments: one is copied, more are joined. Nothing to do without a usable
+// segment. A side file that could not be made whole is removed again.
+[[nodiscard]] Result<void> make_webcam_side_file(std::vector<std::filesystem::path> const& webcam_segments,
+    std::filesystem::path const& made);
 
 // The arguments of the run that mixes the WAV tracks (one or more) into the video, the
 // recording cut at the video's length in seconds when known, else at the shorter stream.

@@ -1,9 +1,11 @@
 #include "ffmpeg/media_content.h"
 
 #include "ffmpeg/locate.h"
+#include "recorder/wav_header.h"
 
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -38,17 +40,28 @@ bool finished_reading(std::string_view progress)
     return progress.find("progress=end") != std::string_view::npos;
 }
 
-// ffmpeg's own words for a file in which it finds no media of the kind asked for.
-bool says_no_media(std::string_view diagnostics)
+// ffmpeg's own words for a file it read that holds no stream of the kind asked for.
+bool says_no_such_stream(std::string_view diagnostics)
 {
-    return diagnostics.find("Invalid data found when processing input") != std::string_view::npos
-        || diagnostics.find("matches no streams") != std::string_view::npos;
+    return diagnostics.find("matches no streams") != std::string_view::npos;
+}
+
+// ffmpeg's words for a file it cannot make sense of: one cut off before its first frame, or
+// one damaged anywhere.
+bool says_unreadable(std::string_view diagnostics)
+{
+    return diagnostics.find("Invalid data found when processing input") != std::string_view::npos;
 }
 
 } // namespace
 
+std::uint64_t bytes_before_any_content(StreamKind kind)
+{
+    return kind == StreamKind::Video ? 1024 : wav_header_size;
+}
+
 std::optional<bool> content_verdict(platform::ExitStatus status, std::string_view progress, std::string_view diagnostics,
-    StreamKind kind)
+    StreamKind kind, std::uint64_t file_bytes)
 {
     bool const found = kind == StreamKind::Video ? last_value(progress, "frame") > 0 : last_value(progress, "out_time_us") > 0;
     if (found)
@@ -57,7 +70,10 @@ std::optional<bool> content_verdict(platform::ExitStatus status, std::string_vie
         return std::nullopt;
     if (status.code == 0)
         return finished_reading(progress) ? std::optional(false) : std::nullopt;
-    if (says_no_media(diagnostics))
+    if (says_no_such_stream(diagnostics))
+        return false;
+    // A file that is no larger than a header cannot hold a frame, whatever ffmpeg made of it.
+    if (says_unreadable(diagnostics) && file_bytes <= bytes_before_any_content(kind))
         return false;
     return std::nullopt;
 }
@@ -76,7 +92,10 @@ Result<bool> ffmpeg_finds_content(std::filesystem::path const& path, StreamKind 
         return std::get<platform::SpawnError>(outcome).to_io();
     if (output->status.is_error())
         return output->status.error();
-    auto const verdict = content_verdict(output->status.value(), output->stdout_bytes, output->stderr_bytes, kind);
+    std::error_code error;
+    auto const bytes = std::filesystem::file_size(path, error);
+    auto const verdict = content_verdict(output->status.value(), output->stdout_bytes, output->stderr_bytes, kind,
+        error ? std::numeric_limits<std::uint64_t>::max() : bytes);
     if (!verdict)
         return AppError::message("ffmpeg could not read " + path.filename().string());
     return *verdict;

@@ -40,9 +40,8 @@ Result<bool> copy_unless_taken(fs::path const& from, fs::path const& to)
         return deadline_passed_error();
     auto const holder = VIMLO_TRY(platform::create_unique_folder(to.parent_path(), ".vimlo-placing-"));
     auto const copy = holder / to.filename();
-    std::error_code error;
-    fs::copy_file(from, copy, fs::copy_options::none, error);
-    Result<bool> moved = error ? Result<bool>(AppError::io(error.value())) : platform::rename_unless_taken(copy, to);
+    auto const copied = platform::copy_to_new_file(from, copy);
+    Result<bool> moved = copied.is_error() ? Result<bool>(copied.error()) : platform::rename_unless_taken(copy, to);
     std::error_code ignored;
     fs::remove_all(holder, ignored);
     if (moved.is_ok() && moved.value())
@@ -72,7 +71,7 @@ fs::path numbered_path(fs::path const& path, int number)
     return path.parent_path() / fmt::format("{}-{}{}", path.stem().string(), number, path.extension().string());
 }
 
-Result<fs::path> place_recording(fs::path const& made, fs::path const& wanted)
+Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wanted, PlacedHook const& placed)
 {
     for (int number = 1; number <= most_numbered_names; ++number) {
         auto const candidate = number == 1 ? wanted : numbered_path(wanted, number);
@@ -80,14 +79,24 @@ Result<fs::path> place_recording(fs::path const& made, fs::path const& wanted)
             continue;
         if (!VIMLO_TRY(move_unless_taken(made, candidate)))
             continue;
+        if (placed)
+            placed(candidate);
         // The name is this recording's now: no other recording's side file can come to
         // carry it, so the webcam's cannot meet one.
+        PlacedRecording result { candidate, {} };
         auto const webcam = side_file_of(made, webcam_side_file_suffix);
         if (exists_as_anything(webcam))
-            (void)move_unless_taken(webcam, side_file_of(candidate, webcam_side_file_suffix));
-        return candidate;
+            result.webcam = place_side_file(webcam, candidate, webcam_side_file_suffix);
+        return result;
     }
     return AppError::io(static_cast<int>(std::errc::file_exists));
+}
+
+Result<void> place_side_file(fs::path const& made, fs::path const& recording, std::string_view suffix)
+{
+    if (!VIMLO_TRY(move_unless_taken(made, side_file_of(recording, suffix))))
+        return AppError::io(static_cast<int>(std::errc::file_exists));
+    return {};
 }
 
 } // namespace vimlo

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace vimlo {
@@ -22,12 +23,26 @@ inline constexpr std::array<std::string_view, 3> recording_side_file_suffixes { 
 // The path with "-{number}" put before its extension: vimlo-X.mp4 gives vimlo-X-2.mp4.
 [[nodiscard]] std::filesystem::path numbered_path(std::filesystem::path const&, int number);
 
+// Told the path a recording has been given, the moment it has it: before its side files follow.
+using PlacedHook = std::function<void(std::filesystem::path const& recording)>;
+
+// A recording placed, and whether its webcam side file followed it.
+struct PlacedRecording {
+    std::filesystem::path path;
+    Result<void> webcam; // the failure of moving the webcam side file; it stays beside `made`
+};
+
 // Moves `made`, and its webcam side file when there is one beside it, to `wanted`, or, when
 // that name or a side file's name of it is taken, to the first numbered name (-2, -3, …)
 // whose names are all free. Each move is one step that never replaces: a name that another
 // program takes meanwhile sends this one on to the next. Across file systems the file is
 // copied in under a hidden name first. Answers the path taken; on failure `made` stays.
-[[nodiscard]] Result<std::filesystem::path> place_recording(std::filesystem::path const& made,
-    std::filesystem::path const& wanted);
+[[nodiscard]] Result<PlacedRecording> place_recording(std::filesystem::path const& made,
+    std::filesystem::path const& wanted, PlacedHook const& placed = {});
+
+// Moves a side file made for a recording beside it, under the recording's name followed by
+// `suffix`, never over a file there (the system's "file exists" error then).
+[[nodiscard]] Result<void> place_side_file(std::filesystem::path const& made, std::filesystem::path const& recording,
+    std::string_view suffix);
 
 } // namespace vimlo

@@ -3,6 +3,7 @@
 #include "lib/result.h"
 #include "platform/process.h"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -29,7 +30,33 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_enclosing;
 };
 
-// Whether this thread runs under a deadline that has passed.
+// A deadline for the child runs of a thread that another thread sets when it must: the exit
+// of the program cutting short a pass that runs in the background. Until it is set, nothing
+// is cut.
+class ChildRunCutoff {
+public:
+    // The earliest time given holds.
+    void cut_at(std::chrono::steady_clock::time_point);
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> at() const;
+
+private:
+    std::atomic<std::chrono::steady_clock::rep> m_at { std::chrono::steady_clock::time_point::max().time_since_epoch().count() };
+};
+
+// While it lives, the children that run_quietly runs on this thread are ended at the cutoff's
+// time too, from the moment it is set, however far into their run they are.
+class ChildRunCutoffScope {
+public:
+    explicit ChildRunCutoffScope(ChildRunCutoff const&);
+    ~ChildRunCutoffScope();
+    ChildRunCutoffScope(ChildRunCutoffScope const&) = delete;
+    ChildRunCutoffScope& operator=(ChildRunCutoffScope const&) = delete;
+
+private:
+    ChildRunCutoff const* m_enclosing;
+};
+
+// Whether this thread runs under a deadline (or a cutoff) that has passed.
 [[nodiscard]] bool child_run_deadline_passed();
 
 // The error of work left undone because its deadline passed.

@@ -32,6 +32,10 @@ namespace vimlo::platform {
 [[nodiscard]] Result<FileDescriptor> create_new_file(std::filesystem::path const&);
 // Replaces the file's content with these bytes.
 [[nodiscard]] Result<void> write_file(std::filesystem::path const&, std::string_view bytes);
+// Copies the regular file `from` (a link followed) into `to`, a file made for it that did not
+// exist, whole and on the disk when this answers. On failure, which is the system's own error
+// (a full disk is "No space left on device"), `to` is removed again.
+[[nodiscard]] Result<void> copy_to_new_file(std::filesystem::path const& from, std::filesystem::path const& to);
 
 // Writes and flushes a little into a new file in the folder and removes it again: the
 // system's error when the folder does not take it (a full disk, a read-only one). This tells

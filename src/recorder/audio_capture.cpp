@@ -1,6 +1,7 @@
 #include "recorder/audio_capture.h"
 
 #include "platform/platform.h"
+#include "recorder/sound_journal.h"
 #include "recorder/wav_header.h"
 
 #include <algorithm>
@@ -105,20 +106,24 @@ private:
 // Dates the start of each stretch in the file: every packet written early in a stretch says
 // when its first frame was captured, which with its place in the file gives the capture time
 // of the stretch's first frame. The median of the first few packets rides over the jitter of
-// the server's timing.
+// the server's timing; until they have come, the moment the stretch began stands for it. Each
+// date goes to the journal beside the file as well, for a recovery of the take.
 class StretchDating {
 public:
-    StretchDating(std::vector<SoundStretchStart>& stretches, std::uint32_t sample_rate_hz)
+    StretchDating(std::vector<SoundStretchStart>& stretches, std::uint32_t sample_rate_hz,
+        std::optional<SoundJournalWriter> journal)
         : m_stretches(stretches)
         , m_sample_rate_hz(sample_rate_hz)
+        , m_journal(std::move(journal))
     {
     }
 
     void begin(std::uint64_t frame)
     {
         settle();
-        m_stretches.push_back(SoundStretchStart { .frame = frame });
+        m_stretches.push_back(SoundStretchStart { .frame = frame, .captured_at = WallClock::now() });
         m_estimates.clear();
+        journal_last();
     }
 
     // A packet about to be written at `frame` of the file, its first frame `age` old.
@@ -141,15 +146,25 @@ public:
             return;
         auto middle = m_estimates.begin() + std::ptrdiff_t(m_estimates.size() / 2);
         std::nth_element(m_estimates.begin(), middle, m_estimates.end());
+        if (m_stretches.back().captured_at == *middle)
+            return;
         m_stretches.back().captured_at = *middle;
+        journal_last();
     }
 
 private:
     static constexpr std::size_t packets_to_date = 25; // about a quarter of a second
 
+    void journal_last()
+    {
+        if (m_journal)
+            m_journal->record(m_stretches.size() - 1, m_stretches.back());
+    }
+
     std::vector<SoundStretchStart>& m_stretches;
     std::uint32_t m_sample_rate_hz;
     std::vector<WallClock::time_point> m_estimates;
+    std::optional<SoundJournalWriter> m_journal;
 };
 
 // Takes every packet that waits; writes them unless paused. False when a packet call failed.
@@ -203,7 +218,7 @@ void capture_audio_to_wav(AudioCaptureShared& shared, platform::Audio& audio, pl
         shared.bytes_written.store(writer.bytes_written(), std::memory_order_relaxed);
     };
 
-    StretchDating dating(shared.stretches, format.sample_rate_hz);
+    StretchDating dating(shared.stretches, format.sample_rate_hz, SoundJournalWriter::start(shared.wav_path));
     dating.begin(0);
     Clock::duration active_time {};
     auto last_tick = Clock::now();

@@ -1,11 +1,11 @@
 #include "recorder/cursor_data_writer.h"
 
 #include "lib/json_text.h"
+#include "platform/file_io.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 
 namespace vimlo {
 
@@ -59,15 +59,14 @@ std::string cursor_data_text(std::int32_t width, std::int32_t height, bool nocur
         + ",\"points\":" + serialize_cursor_samples(points) + ",\"w\":" + std::to_string(width) + "}";
 }
 
-void write_cursor_data(std::filesystem::path const& recording, std::int32_t width, std::int32_t height,
+Result<void> write_cursor_data(std::filesystem::path const& recording, std::int32_t width, std::int32_t height,
     bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
     std::vector<KeyPress> const& keys)
 {
     if (points.empty() && clicks.empty() && keys.empty())
-        return;
-    auto text = cursor_data_text(width, height, nocursor, points, clicks, keys);
-    std::ofstream file(cursor_side_path(recording), std::ios::binary | std::ios::trunc);
-    file.write(text.data(), std::streamsize(text.size())); // a failure leaves the recording without cursor data
+        return {};
+    return platform::replace_file_atomically(cursor_side_path(recording),
+        cursor_data_text(width, height, nocursor, points, clicks, keys));
 }
 
 } // namespace vimlo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/result.h"
 #include "recorder/cursor_sample.h"
 
 #include <cstdint>
@@ -24,9 +25,10 @@ std::string cursor_data_text(std::int32_t width, std::int32_t height, bool nocur
     std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
     std::vector<KeyPress> const& keys);
 
-// Writes the side file beside the recording, unless all three lists are empty. A failed
-// write is ignored: the recording is kept without cursor data.
-void write_cursor_data(std::filesystem::path const& recording, std::int32_t width, std::int32_t height,
+// Writes the side file beside the recording, unless all three lists are empty: whole and on
+// the disk when this answers, so that what it was made from may go; a failure leaves no file
+// and is answered.
+[[nodiscard]] Result<void> write_cursor_data(std::filesystem::path const& recording, std::int32_t width, std::int32_t height,
     bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
     std::vector<KeyPress> const& keys);
 

@@ -7,7 +7,7 @@
 #include "ffmpeg/quiet_run.h"
 #include "lib/stamped_path.h"
 #include "platform/platform.h"
-#include "recorder/cursor_data_writer.h"
+#include "recorder/placed_take.h"
 #include "recorder/screen_capture.h"
 #include "recorder/session_folder.h"
 #include "recorder/sound_alignment.h"
@@ -74,9 +74,10 @@ struct TakenSession {
 namespace {
 
 // The stop's work after the lock: the sound ends, the recording is made in the work folder
-// and moved into `output_dir` under a name of its own, the work folder goes and the cursor
-// side file is written beside the recording. A failure keeps the work folder with everything
-// the session wrote.
+// and moved into `output_dir` under a name of its own, its side files are put beside it and
+// the work folder goes. A failure before the recording is placed keeps the work folder with
+// everything the session wrote; one of a side file keeps what that side file is made of, for
+// a later start, and is answered although the recording is saved.
 Result<FinishedRecording> finish_taken_session(TakenSession taken, std::filesystem::path const& output_dir)
 {
     std::this_thread::sleep_for(audio_settle_time);
@@ -103,15 +104,16 @@ Result<FinishedRecording> finish_taken_session(TakenSession taken, std::filesyst
     // session's files are named: that is said as it is, and a later start makes the recording.
     if (taken.work_folder_entry && taken.work_folder_entry->folder_has_moved())
         return AppError::io(static_cast<int>(std::errc::no_such_file_or_directory));
-    auto const made = VIMLO_TRY(assemble_recording(taken.screen_segments, taken.webcam_segments, wav_paths,
-        taken.session_dir, wanted));
-    remove_folder(taken.session_dir);
+    auto placed = VIMLO_TRY(place_take({ taken.screen_segments, taken.webcam_segments, wav_paths }, taken.session_dir, wanted,
+        [&taken](std::filesystem::path const&) -> std::optional<CursorTrack> {
+            if (!taken.samples)
+                return std::nullopt;
+            return CursorTrack { taken.width, taken.height, taken.nocursor, std::move(*taken.samples) };
+        }));
+    VIMLO_TRY(std::move(placed.side_files));
     if (taken.work_folder_entry)
         taken.work_folder_entry->drop();
-    if (taken.samples) {
-        write_cursor_data(made.path, taken.width, taken.height, taken.nocursor, taken.samples->points,
-            taken.samples->clicks, taken.samples->keys);
-    }
+    auto const& made = placed.made;
 
     return FinishedRecording {
         .path = made.path,
@@ -165,7 +167,11 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
         // and clocks start, so that the start still answers once the new capture runs. A
         // start that the settings refuse (no region, one too small, no window) leaves it paused.
         VIMLO_TRY(capture_target(settings.capture, platform::system_platform().display));
-        (void)finish_taken_session(take_session(), output_dir); // a failure keeps its work folder
+        // A failure keeps what the paused take needs for a later start; the new take does not
+        // begin over a take that was not saved as it should have been.
+        auto finished = finish_taken_session(take_session(), output_dir);
+        if (finished.is_error())
+            return AppError::message(fmt::format("일시 정지한 녹화를 마무리하지 못했습니다: {}", finished.error().text()));
     }
     // The encoder's choice can take seconds the first time: made before any capture starts,
     // it cannot put the sound ahead of the picture.
@@ -186,9 +192,13 @@ Result<void> Recorder::start(SessionSettings const& settings, std::filesystem::p
 
     auto screen = start_screen_segment(settings.capture, session_dir, 0);
     if (screen.is_error()) {
-        // The work folder stays with whatever the failed start wrote into it.
+        // Nothing was recorded: the sound of the moments before the failure, the capture's log
+        // and the folder go with their entry, so that no later start has them to read.
         stop_audio_dropping_file(system_audio);
         stop_audio_dropping_file(mic_audio);
+        remove_folder(session_dir);
+        if (work_folder_entry)
+            work_folder_entry->drop();
         return screen.release_error();
     }
     auto webcam = start_webcam_segment(settings.capture, session_dir, 0);

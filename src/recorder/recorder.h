@@ -70,7 +70,9 @@ public:
     Recorder& operator=(Recorder const&) = delete;
 
     // The work folder and the recording go into `output_dir`. A paused take is first finished
-    // into `output_dir` as a stop would finish it, unless the settings are refused.
+    // into `output_dir` as a stop would finish it, unless the settings are refused; when that
+    // finish fails, its failure is answered and no new take begins. A start that fails leaves
+    // no work folder.
     [[nodiscard]] Result<void> start(SessionSettings const&, std::filesystem::path const& output_dir);
     [[nodiscard]] Result<void> pause();
     [[nodiscard]] Result<void> resume();

@@ -1,13 +1,17 @@
 #include "recorder/recovery.h"
 
-#include "ffmpeg/assemble.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/media_content.h"
 #include "ffmpeg/probes.h"
+#include "ffmpeg/quiet_run.h"
+#include "platform/file_io.h"
 #include "platform/process.h"
-#include "recorder/cursor_data_writer.h"
 #include "recorder/cursor_journal.h"
+#include "recorder/placed_take.h"
+#include "recorder/screen_capture.h"
 #include "recorder/session_folder.h"
+#include "recorder/sound_alignment.h"
+#include "recorder/sound_journal.h"
 #include "recorder/wav_header.h"
 #include "recorder/work_folder_registry.h"
 #include "settings/folders.h"
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,58 +39,44 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view starting_folder_prefix = ".vimlo-starting-";
 
-// The index N of "{prefix}N.mp4".
-std::optional<std::uint64_t> segment_index(std::string_view name, std::string_view prefix)
-{
-    constexpr std::string_view extension = ".mp4";
-    if (!name.starts_with(prefix) || !name.ends_with(extension))
-        return std::nullopt;
-    auto const digits = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos || digits.size() > 9)
-        return std::nullopt;
-    return std::stoull(std::string(digits));
-}
-
-// The folder's "{prefix}N.mp4" files in recording order.
-std::vector<fs::path> segments_in(fs::path const& folder, std::string_view prefix)
-{
-    std::vector<std::pair<std::uint64_t, fs::path>> found;
-    std::error_code error;
-    for (auto const& entry : fs::directory_iterator(folder, error)) {
-        auto const index = segment_index(entry.path().filename().native(), prefix);
-        if (index && entry.is_regular_file(error))
-            found.emplace_back(*index, entry.path());
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<fs::path> paths;
-    for (auto& [index, path] : found)
-        paths.push_back(std::move(path));
-    return paths;
-}
-
 // The sound files that hold samples, system sound first, with their sizes set to what they
-// hold: a writer that died never wrote them.
-std::vector<fs::path> sound_in(fs::path const& folder)
+// hold (a writer that died never wrote them) and their stretches as the take's journal gives
+// them: none when it has none, and the file is then mixed as it lies.
+std::vector<CapturedSound> sounds_in(fs::path const& folder)
 {
-    std::vector<fs::path> wavs;
+    std::vector<CapturedSound> sounds;
     for (char const* name : { "system.wav", "mic.wav" }) {
         auto const path = folder / name;
         std::error_code error;
         auto const size = fs::file_size(path, error);
         if (!error && size > wav_header_size && repair_wav_sizes(path))
-            wavs.push_back(path);
+            sounds.push_back({ path, read_sound_journal(path).value_or(std::vector<SoundStretchStart> {}) });
     }
-    return wavs;
+    return sounds;
+}
+
+// Each screen segment and when its first frame was grabbed, as its capture log says: the
+// stop reads the same line of the same log while the segment starts.
+std::vector<ScreenSegmentStart> segment_starts_of(std::vector<fs::path> const& segments)
+{
+    std::vector<ScreenSegmentStart> starts;
+    for (auto const& segment : segments) {
+        auto log = segment;
+        log.replace_extension("log");
+        auto const text = platform::read_whole_file(log);
+        starts.push_back({ segment, text.is_ok() ? first_frame_in_capture_log(text.value()) : std::nullopt });
+    }
+    return starts;
 }
 
 // A capture child of a session that has just died may still be finishing its segment; it is
 // given a few seconds before the folder is left for a later start.
-bool writers_have_finished(fs::path const& folder)
+bool writers_have_finished(fs::path const& folder, RecoveryPlaces const& places)
 {
     using namespace std::chrono_literals;
     auto const deadline = std::chrono::steady_clock::now() + 5s;
     while (platform::any_process_has_files_open_in(folder)) {
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline || (places.stop_requested && places.stop_requested()))
             return false;
         std::this_thread::sleep_for(100ms);
     }
@@ -106,7 +97,8 @@ bool is_work_folder_name(std::string_view name)
 // Files a session keeps beside its media that hold nothing recorded by themselves.
 bool is_helper_file(std::string_view name)
 {
-    return name == "session.lock" || name == cursor_journal_name || name.ends_with(".log") || name.ends_with(".concat.txt");
+    return name == "session.lock" || name == cursor_journal_name || name == placed_marker_name || name.ends_with(".log")
+        || name.ends_with(".concat.txt") || name.ends_with(".stretches.jsonl");
 }
 
 // Whether ffmpeg has shown that this file of the folder holds nothing recorded: no frame of
@@ -146,32 +138,33 @@ bool shown_to_hold_nothing(fs::path const& folder)
     return !error;
 }
 
-// The recovered recording gets the side file its stop would have written, from the take's
-// journal, with the size of the file it now is.
-void write_cursor_track(fs::path const& folder, fs::path const& recording)
+// The cursor side file its stop would have written, from the take's journal, with the size of
+// the file the recording now is.
+std::optional<CursorTrack> cursor_track_of(fs::path const& folder, fs::path const& recording)
 {
-    auto const journal = read_cursor_journal(folder);
+    auto journal = read_cursor_journal(folder);
     if (!journal)
-        return;
+        return std::nullopt;
     auto const size = probe_video_size(recording);
-    auto const& samples = journal->samples;
-    write_cursor_data(recording, static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height),
-        journal->header.nocursor, samples.points, samples.clicks, samples.keys);
+    return CursorTrack { static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height),
+        journal->header.nocursor, std::move(journal->samples) };
 }
 
-enum class Outcome {
-    Made,    // the recording is made and the folder removed
-    Removed, // shown to hold nothing, and removed
-    Kept,    // left for a later start
+struct FolderOutcome {
+    std::optional<fs::path> made; // the recording made of it
+    bool done { false };          // the folder is gone, and with it what its entries name
 };
 
-Outcome recover_folder(fs::path const& folder, RecoveryPlaces const& places, std::vector<fs::path>& made)
+FolderOutcome recover_folder(fs::path const& folder, RecoveryPlaces const& places)
 {
     auto const lock = take_abandoned_folder(folder);
-    if (!lock || !writers_have_finished(folder))
-        return Outcome::Kept; // a live session's
+    if (!lock || !writers_have_finished(folder, places))
+        return {}; // a live session's
+    if (auto const placed = placed_recording_of(folder))
+        return { std::nullopt, finish_left_side_files(folder, *placed).is_ok() };
+
     auto const name = folder.filename().string();
-    auto const segments = name.starts_with(session_folder_prefix) ? segments_in(folder, "seg-") : std::vector<fs::path> {};
+    auto const segments = name.starts_with(session_folder_prefix) ? segment_files_in(folder, "seg-") : std::vector<fs::path> {};
     if (!segments.empty()) {
         auto const output = places.output_dir();
         std::error_code error;
@@ -179,18 +172,16 @@ Outcome recover_folder(fs::path const& folder, RecoveryPlaces const& places, std
         // Named from the folder's stamp; the assembly moves it to the next free name when that
         // one is taken.
         auto const recording = output / ("vimlo-" + name.substr(session_folder_prefix.size()) + ".mp4");
-        auto const assembled = assemble_recording(segments, segments_in(folder, "cam-"), sound_in(folder), folder, recording);
-        if (assembled.is_ok()) {
-            write_cursor_track(folder, assembled.value().path);
-            made.push_back(assembled.value().path);
-            remove_folder(folder);
-            return Outcome::Made;
-        }
+        auto const sounds = sounds_in_step_with_picture(sounds_in(folder), segment_starts_of(segments));
+        auto placed = place_take({ segments, segment_files_in(folder, "cam-"), sounds }, folder, recording,
+            [&folder](fs::path const& made) { return cursor_track_of(folder, made); });
+        if (placed.is_ok())
+            return { placed.value().made.path, placed.value().side_files.is_ok() };
     }
     if (!shown_to_hold_nothing(folder))
-        return Outcome::Kept;
+        return {};
     remove_folder(folder);
-    return Outcome::Removed;
+    return { std::nullopt, true };
 }
 
 struct Candidate {
@@ -218,6 +209,18 @@ bool is_real_folder(fs::path const& path)
     return fs::symlink_status(path, error).type() == fs::file_type::directory;
 }
 
+// Whether what an entry names is certainly not one of our folders now: nothing there in a
+// folder that can be read, or something else than a folder. A folder that cannot be reached
+// (its disk not mounted, no permission) may come back.
+bool certainly_gone(fs::path const& path)
+{
+    std::error_code error;
+    auto const status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_type::not_found)
+        return fs::is_directory(path.parent_path(), error);
+    return !error && status.type() != fs::file_type::directory;
+}
+
 } // namespace
 
 namespace {
@@ -229,14 +232,15 @@ std::vector<Candidate> work_folders_of(RecoveryPlaces const& places)
     std::map<fs::path, Candidate> candidates;
     std::error_code error;
     auto const output = fs::absolute(places.output_dir(), error);
-    for (auto const& entry : fs::directory_iterator(output, error)) {
-        if (is_work_folder_name(entry.path().filename().native()) && is_real_folder(entry.path()))
-            add_candidate(candidates, entry.path(), std::nullopt);
+    fs::directory_iterator entries(output, error);
+    for (auto const end = fs::directory_iterator(); !error && entries != end; entries.increment(error)) {
+        if (is_work_folder_name(entries->path().filename().native()) && is_real_folder(entries->path()))
+            add_candidate(candidates, entries->path(), std::nullopt);
     }
     for (auto& registered : registered_work_folders(places.registry_dir)) {
         if (is_real_folder(registered.folder))
             add_candidate(candidates, registered.folder, registered.entry_file);
-        else
+        else if (certainly_gone(registered.folder))
             remove_registry_entry(registered.entry_file); // its folder is gone, or was never one of ours
     }
 
@@ -254,10 +258,16 @@ std::vector<fs::path> recover(std::vector<Candidate> const& candidates, Recovery
     for (auto const& candidate : candidates) {
         if (places.stop_requested && places.stop_requested())
             break;
-        if (recover_folder(candidate.folder, places, made) == Outcome::Kept)
-            continue;
-        for (auto const& entry : candidate.entries)
-            remove_registry_entry(entry);
+        auto const outcome = recover_folder(candidate.folder, places);
+        if (outcome.done) {
+            for (auto const& entry : candidate.entries)
+                remove_registry_entry(entry);
+        }
+        if (outcome.made) {
+            made.push_back(*outcome.made);
+            if (places.placed)
+                places.placed(*outcome.made);
+        }
     }
     return made;
 }
@@ -280,8 +290,13 @@ namespace {
 struct BackgroundPass {
     std::mutex mutex;
     std::condition_variable ended;
-    bool running { false }; // guarded by mutex
+    bool running { false };                  // guarded by mutex
+    std::shared_ptr<ChildRunCutoff> cutoff; // guarded by mutex; one for each pass
     std::atomic<bool> stopping { false };
+    // Guarded by listener_mutex, which is held while it is told, so that once stop_recovery has
+    // taken it away nothing reaches a listener that may be gone.
+    std::mutex listener_mutex;
+    std::function<void(fs::path const&)> listener;
 };
 
 BackgroundPass& background_pass()
@@ -298,20 +313,33 @@ void finish_pass_before_exit()
 
 } // namespace
 
-void start_recovery_in_background()
+void start_recovery_in_background(std::function<void(fs::path const&)> placed)
 {
     auto& pass = background_pass();
+    std::shared_ptr<ChildRunCutoff> cutoff;
     {
         std::lock_guard lock(pass.mutex);
         if (pass.running)
             return;
         pass.running = true;
+        pass.stopping = false;
+        cutoff = pass.cutoff = std::make_shared<ChildRunCutoff>();
     }
-    std::thread([&pass] {
+    {
+        std::lock_guard lock(pass.listener_mutex);
+        pass.listener = std::move(placed);
+    }
+    std::thread([&pass, cutoff] {
         try {
+            ChildRunCutoffScope const scope(*cutoff);
             auto places = program_recovery_places();
             places.stop_requested = [&pass] { return pass.stopping.load(); };
-            // A clean start has nothing to do and answers the listing at once.
+            places.placed = [&pass](fs::path const& recording) {
+                std::lock_guard lock(pass.listener_mutex);
+                if (pass.listener)
+                    pass.listener(recording);
+            };
+            // A clean start has nothing to do.
             auto const candidates = work_folders_of(places);
             if (!candidates.empty()) {
                 // What the pass uses exists before the exit's wait is registered, so it is
@@ -327,6 +355,19 @@ void start_recovery_in_background()
         pass.running = false;
         pass.ended.notify_all();
     }).detach();
+}
+
+void stop_recovery(std::chrono::steady_clock::time_point deadline)
+{
+    auto& pass = background_pass();
+    {
+        std::lock_guard lock(pass.mutex);
+        pass.stopping = true;
+        if (pass.cutoff)
+            pass.cutoff->cut_at(deadline);
+    }
+    std::lock_guard lock(pass.listener_mutex);
+    pass.listener = {};
 }
 
 void wait_for_recovery()

@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <system_error>
+#include <utility>
 
 namespace vimlo {
 
@@ -12,7 +16,37 @@ namespace {
 
 constexpr char const* lock_name = "session.lock";
 
+// The index N of "{prefix}N.mp4".
+std::optional<std::uint64_t> segment_index(std::string_view name, std::string_view prefix)
+{
+    constexpr std::string_view extension = ".mp4";
+    if (!name.starts_with(prefix) || !name.ends_with(extension) || name.size() < prefix.size() + extension.size())
+        return std::nullopt;
+    auto const digits = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos || digits.size() > 9)
+        return std::nullopt;
+    return std::stoull(std::string(digits));
+}
+
 } // namespace
+
+std::vector<std::filesystem::path> segment_files_in(std::filesystem::path const& folder, std::string_view prefix)
+{
+    std::vector<std::pair<std::uint64_t, std::filesystem::path>> found;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (auto const end = std::filesystem::directory_iterator(); !error && entries != end; entries.increment(error)) {
+        auto const index = segment_index(entries->path().filename().native(), prefix);
+        std::error_code kind;
+        if (index && entries->is_regular_file(kind))
+            found.emplace_back(*index, entries->path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::filesystem::path> paths;
+    for (auto& [index, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
+}
 
 Result<SessionFolder> create_session_folder(std::filesystem::path const& output_dir, std::string_view stamp)
 {

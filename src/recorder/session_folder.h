@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vimlo {
 
@@ -24,6 +25,9 @@ struct SessionFolder {
 // taken), already locked when it appears under that name: the folder is made and locked
 // under a name nobody looks at, then renamed.
 [[nodiscard]] Result<SessionFolder> create_session_folder(std::filesystem::path const& output_dir, std::string_view stamp);
+
+// The folder's "{prefix}N.mp4" files (seg-000.mp4, cam-001.mp4, …) in recording order.
+[[nodiscard]] std::vector<std::filesystem::path> segment_files_in(std::filesystem::path const& folder, std::string_view prefix);
 
 // The lock of a folder that nobody holds, now held by the caller; none while another process
 // (or another session of this one) holds it. A folder without a lock file counts as

@@ -198,6 +198,10 @@ std::vector<std::filesystem::path> sounds_in_step_with_picture(std::vector<Captu
 
     std::vector<std::filesystem::path> aligned;
     for (auto const& sound : sounds) {
+        if (sound.stretches.empty()) {
+            aligned.push_back(sound.wav); // where its stretches lie is not known
+            continue;
+        }
         auto output = sound.wav;
         output.replace_extension("aligned.wav");
         auto const file = [&]() -> std::optional<SoundFile> {

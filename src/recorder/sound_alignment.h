@@ -53,7 +53,8 @@ std::vector<SoundCut> plan_sound_cuts(std::vector<SoundStretchStart> const& stre
 
 // The sound files to mix, system sound first as given: each one lined up with the usable
 // screen segments into "<name>.aligned.wav" beside it, or, when that cannot be done (a
-// segment whose length cannot be read, a file that cannot be read or written), as it is.
+// segment whose length cannot be read, a file that cannot be read or written, a sound whose
+// stretches are not known), as it is.
 std::vector<std::filesystem::path> sounds_in_step_with_picture(std::vector<CapturedSound> const&,
     std::vector<ScreenSegmentStart> const& segments);
 

@@ -415,20 +415,44 @@ INSTANTIATE_TEST_SUITE_P(Spellings, OutputOnAnInput,
         SameFileCase { "the_webcam_side_file", [](fs::path const& recording) { return fs::path(recording.string() + ".webcam.mp4"); } }),
     [](auto const& info) { return std::string(info.param.name); });
 
+// The export's answer; an error of its own when it waited on `pipe` (let through then).
+Result<MediaInfo> answer_unless_held_by(fs::path const& pipe, std::function<Result<MediaInfo>()> const& run)
+{
+    auto answer = std::async(std::launch::async, run);
+    if (answer.wait_for(20s) != std::future_status::ready) {
+        int const writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK); // lets a waiting reader through
+        ::close(writer);
+        (void)answer.get();
+        return AppError::message("the export waited on the pipe");
+    }
+    return answer.get();
+}
+
 TEST_F(ExportRecording, FromAPipeIsRefusedAtOnce)
 {
     auto const pipe = folder() / "vimlo-pipe.mp4";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     test::EventLog app;
-    auto answer = std::async(std::launch::async, [&] { return export_recording(app, pipe.string(), options_for("webm"), (folder() / "p.webm").string()); });
-    if (answer.wait_for(20s) != std::future_status::ready) {
-        int const writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK); // lets a waiting reader through
-        ::close(writer);
-        FAIL() << "the export waited on the pipe";
-    }
-    auto const result = answer.get();
+    auto const result = answer_unless_held_by(pipe,
+        [&] { return export_recording(app, pipe.string(), options_for("webm"), (folder() / "p.webm").string()); });
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().text(), "원본이 일반 파일이 아닙니다: " + pipe.string());
+}
+
+// The webcam bubble reads the recording's webcam side file: a pipe in its place would hold the
+// render, and every command after it, as the input's would.
+TEST_F(ExportRecording, WithAPipeForItsWebcamSideFileIsRefusedAtOnce)
+{
+    auto const pipe = fs::path(recording().string() + ".webcam.mp4");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    auto options = options_for("mp4");
+    options.webcam = true;
+    test::EventLog app;
+    auto const result = answer_unless_held_by(pipe,
+        [&] { return export_recording(app, recording().string(), options, (folder() / "w.mp4").string()); });
+    ASSERT_TRUE(result.is_error());
+    EXPECT_EQ(result.error().text(), "원본이 일반 파일이 아닙니다: " + pipe.string());
+    EXPECT_FALSE(fs::exists(folder() / "w.mp4"));
 }
 
 // A user's files, and links to files elsewhere, at the names the export's own files used to

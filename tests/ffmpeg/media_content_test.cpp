@@ -39,7 +39,7 @@ struct FileCase {
     char const* name;
     std::function<void(fs::path const&)> make;
     StreamKind kind;
-    bool holds;
+    std::optional<bool> holds; // none: ffmpeg cannot tell
 };
 
 // Named by what it shows, in the test list too.
@@ -58,8 +58,12 @@ TEST_P(MediaContent, IsWhatFfmpegReadsOutOfTheFile)
 
     auto const found = ffmpeg_finds_content(file, GetParam().kind);
 
+    if (!GetParam().holds) {
+        EXPECT_TRUE(found.is_error()) << "said " << found.value();
+        return;
+    }
     ASSERT_TRUE(found.is_ok()) << found.error().text();
-    EXPECT_EQ(found.value(), GetParam().holds);
+    EXPECT_EQ(found.value(), *GetParam().holds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MediaContent,
@@ -83,8 +87,24 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaContent,
             },
             StreamKind::Video, false },
         FileCase { "an_empty_file", "seg-000.mp4", [](auto const& f) { std::ofstream { f }; }, StreamKind::Video, false },
-        FileCase { "bytes_of_no_format", "seg-000.mp4", [](auto const& f) { std::ofstream(f) << std::string(5000, 'x'); }, StreamKind::Video,
-            false },
+        FileCase { "bytes_of_no_format_within_a_header", "seg-000.mp4", [](auto const& f) { std::ofstream(f) << std::string(1024, 'x'); },
+            StreamKind::Video, false },
+        // ffmpeg cannot read a file that is larger than a header; damaged is not empty.
+        FileCase { "bytes_of_no_format_beyond_a_header", "seg-000.mp4",
+            [](auto const& f) { std::ofstream(f) << std::string(1025, 'x'); }, StreamKind::Video, std::nullopt },
+        FileCase { "a_segment_whose_first_4_kib_are_zeroed", "seg-000.mp4",
+            [](auto const& f) {
+                make_fragmented_video(f, 6);
+                std::fstream file(f, std::ios::binary | std::ios::in | std::ios::out);
+                file << std::string(4096, '\0');
+            },
+            StreamKind::Video, std::nullopt },
+        FileCase { "a_sound_header_cut_short", "system.wav",
+            [](auto const& f) {
+                test::make_wav(f, 0.5);
+                cut_to(f, 20);
+            },
+            StreamKind::Audio, false },
         FileCase { "sound", "system.wav", [](auto const& f) { test::make_wav(f, 0.5); }, StreamKind::Audio, true },
         FileCase { "a_sound_file_without_samples", "system.wav",
             [](auto const& f) {
@@ -102,6 +122,7 @@ struct ReadingCase {
     char const* diagnostics;
     StreamKind kind;
     std::optional<bool> verdict;
+    std::uint64_t file_bytes = 200000;
 };
 
 // Named by what it shows, in the test list too.
@@ -116,7 +137,8 @@ class ContentVerdict : public testing::TestWithParam<ReadingCase> { };
 TEST_P(ContentVerdict, ComesOnlyFromAReadingThatSaysSomething)
 {
     auto const& reading = GetParam();
-    EXPECT_EQ(content_verdict(reading.status, reading.progress, reading.diagnostics, reading.kind), reading.verdict);
+    EXPECT_EQ(content_verdict(reading.status, reading.progress, reading.diagnostics, reading.kind, reading.file_bytes),
+        reading.verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, ContentVerdict,
@@ -127,8 +149,12 @@ INSTANTIATE_TEST_SUITE_P(Readings, ContentVerdict,
             StreamKind::Video, true },
         ReadingCase { "sound_read", { 0, false }, "frame=0\nout_time_us=1000000\nprogress=end\n", "", StreamKind::Audio, true },
         ReadingCase { "no_sound_read", { 0, false }, "frame=0\nout_time_us=N/A\nprogress=end\n", "", StreamKind::Audio, false },
-        ReadingCase { "no_media_in_the_file", { 1, false }, "", "x.mp4: Invalid data found when processing input\n",
-            StreamKind::Video, false },
+        ReadingCase { "unreadable_and_no_larger_than_a_header", { 1, false }, "", "x.mp4: Invalid data found when processing input\n",
+            StreamKind::Video, false, 1024 },
+        ReadingCase { "unreadable_and_larger_than_a_header", { 1, false }, "", "x.mp4: Invalid data found when processing input\n",
+            StreamKind::Video, std::nullopt, 1025 },
+        ReadingCase { "an_unreadable_sound_file_past_its_header", { 1, false }, "", "x.wav: Invalid data found when processing input\n",
+            StreamKind::Audio, std::nullopt, 45 },
         ReadingCase { "no_stream_of_that_kind", { 1, false }, "", "Stream map '0:v:0' matches no streams.\n",
             StreamKind::Video, false },
         ReadingCase { "exits_127_at_once", { 127, false }, "", "", StreamKind::Video, std::nullopt },

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sys/mount.h>
 #include <thread>
@@ -54,12 +55,19 @@ TEST_P(PlaceRecording, TakesTheFirstNameWhoseFilesAreAllFree)
     write(work / "recording.mp4", "ours");
     write(work / "recording.mp4.webcam.mp4", "our camera");
 
-    auto const placed = place_recording(work / "recording.mp4", output / "vimlo-20260101-120005.mp4");
+    std::optional<std::string> webcam_when_told;
+    auto const placed = place_recording(work / "recording.mp4", output / "vimlo-20260101-120005.mp4",
+        [&](fs::path const& recording) {
+            EXPECT_EQ(test::read_bytes(recording), "ours");
+            webcam_when_told = test::read_bytes(work / "recording.mp4.webcam.mp4");
+        });
 
     ASSERT_TRUE(placed.is_ok()) << placed.error().text();
-    EXPECT_EQ(placed.value(), output / GetParam().placed);
-    EXPECT_EQ(test::read_bytes(placed.value()), "ours");
-    EXPECT_EQ(test::read_bytes(placed.value().string() + ".webcam.mp4"), "our camera");
+    EXPECT_EQ(placed.value().path, output / GetParam().placed);
+    EXPECT_EQ(test::read_bytes(placed.value().path), "ours");
+    EXPECT_EQ(webcam_when_told, "our camera") << "told before the side file follows";
+    EXPECT_TRUE(placed.value().webcam.is_ok());
+    EXPECT_EQ(test::read_bytes(placed.value().path.string() + ".webcam.mp4"), "our camera");
     EXPECT_FALSE(fs::exists(work / "recording.mp4"));
     for (auto const& name : GetParam().present) {
         if (!name.ends_with(".link")) {
@@ -87,7 +95,7 @@ TEST(PlaceRecordingAtOnce, EveryRecordingKeepsANameOfItsOwn)
     fs::create_directories(output);
     constexpr int recordings = 12;
     std::vector<fs::path> made(recordings);
-    std::vector<Result<fs::path>> placed(recordings, Result<fs::path>(AppError::message("not placed")));
+    std::vector<Result<PlacedRecording>> placed(recordings, Result<PlacedRecording>(AppError::message("not placed")));
     for (int i = 0; i < recordings; ++i) {
         auto const work = root.path() / ("work-" + std::to_string(i));
         fs::create_directories(work);
@@ -103,7 +111,7 @@ TEST(PlaceRecordingAtOnce, EveryRecordingKeepsANameOfItsOwn)
     std::set<std::string> takes;
     for (int i = 0; i < recordings; ++i) {
         ASSERT_TRUE(placed[i].is_ok()) << placed[i].error().text();
-        takes.insert(test::read_bytes(placed[i].value()));
+        takes.insert(test::read_bytes(placed[i].value().path));
     }
     EXPECT_EQ(takes.size(), std::size_t(recordings));
     EXPECT_EQ(std::distance(fs::directory_iterator(output), fs::directory_iterator()), recordings);
@@ -130,15 +138,44 @@ TEST(PlaceRecordingAcrossDisks, CopiesInWholeThenNames)
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     std::string const theirs = test::read_bytes(output / "vimlo-20260101-120005.mp4");
-    std::string const ours = placed.is_ok() ? test::read_bytes(placed.value()) : std::string();
+    std::string const ours = placed.is_ok() ? test::read_bytes(placed.value().path) : std::string();
     ::umount2(output.c_str(), MNT_DETACH);
 
     ASSERT_TRUE(placed.is_ok()) << placed.error().text();
-    EXPECT_EQ(placed.value(), output / "vimlo-20260101-120005-2.mp4");
+    EXPECT_EQ(placed.value().path, output / "vimlo-20260101-120005-2.mp4");
     EXPECT_EQ(ours, std::string(100000, 'v'));
     EXPECT_EQ(theirs, "theirs");
     EXPECT_EQ(names, (std::vector<std::string> { "vimlo-20260101-120005-2.mp4", "vimlo-20260101-120005.mp4" }))
         << "no hidden copy is left";
+}
+
+// The recording fits on the other disk and its webcam side file does not: the recording is
+// placed, the failure is said, and the side file stays where it was made for a later try.
+TEST(PlaceRecordingAcrossDisks, AWebcamSideFileThatDoesNotFitStaysAndIsTold)
+{
+    test::TempDir root;
+    auto const work = root.path() / "work";
+    auto const output = root.path() / "other disk";
+    fs::create_directories(work);
+    fs::create_directories(output);
+    if (::mount("tmpfs", output.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a second disk here: " << std::strerror(errno);
+    write(work / "recording.mp4", std::string(100000, 'v'));
+    write(work / "recording.mp4.webcam.mp4", std::string(2000000, 'c'));
+
+    auto const placed = place_recording(work / "recording.mp4", output / "vimlo-20260101-120005.mp4");
+
+    bool const side_there = fs::exists(output / "vimlo-20260101-120005.mp4.webcam.mp4");
+    auto const left = std::distance(fs::directory_iterator(output), fs::directory_iterator());
+    ::umount2(output.c_str(), MNT_DETACH);
+
+    ASSERT_TRUE(placed.is_ok()) << placed.error().text();
+    EXPECT_EQ(placed.value().path, output / "vimlo-20260101-120005.mp4");
+    ASSERT_TRUE(placed.value().webcam.is_error());
+    EXPECT_EQ(placed.value().webcam.error().text(), "No space left on device (os error 28)");
+    EXPECT_FALSE(side_there);
+    EXPECT_EQ(left, 1) << "nothing but the recording: no hidden copy";
+    EXPECT_EQ(fs::file_size(work / "recording.mp4.webcam.mp4"), 2000000u);
 }
 
 TEST(NumberedPath, PutsTheNumberBeforeTheExtension)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -256,6 +257,62 @@ TEST(Process, LinesComeWithoutTheirLineFeedAndALastUnendedLineCounts)
     EXPECT_EQ(lines[2].size(), 8005u);
     EXPECT_EQ(lines[3], "last");
     EXPECT_TRUE(child.wait().value().success());
+}
+
+} // namespace
+} // namespace vimlo::platform
+
+namespace vimlo::platform {
+namespace {
+
+// A process may end while the scan reads the list of its open files: it is passed over, and
+// the holder of a file in the folder is still seen. A process with thousands of files open
+// keeps the scan in its list long enough for its end to fall there.
+TEST(FilesOpenIn, AreSeenWhileAProcessEndsInTheMiddleOfTheScan)
+{
+    test::TempDir folder;
+    std::ofstream(folder.path() / "seg-000.mp4") << "being written";
+    Command holder("sh");
+    holder.args({ "-c", "exec 3<\"$1\"; exec sleep 30", "holder", (folder.path() / "seg-000.mp4").string() });
+    auto held = spawned(holder);
+
+    std::atomic<bool> scanning { true };
+    std::atomic<int> scans { 0 };
+    std::atomic<int> seen { 0 };
+    std::string broke;
+    std::thread scanner([&] {
+        while (scanning) {
+            try {
+                seen += any_process_has_files_open_in(folder.path()) ? 1 : 0;
+            } catch (std::exception const& error) {
+                broke = error.what();
+            }
+            ++scans;
+        }
+    });
+    for (int round = 0; round < 5 && broke.empty(); ++round) {
+        Command many("bash");
+        many.args({ "-c", "ulimit -n 8192; for i in {10..4000}; do eval \"exec $i</dev/null\"; done; echo ready; exec sleep 30" });
+        many.set_stdout(Stdio::pipe());
+        auto busy = spawned(many);
+        auto const ready = busy.take_stdout();
+        char c = 0;
+        while (::read(ready.fd(), &c, 1) == 1 && c != '\n') {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(37 * round + 20));
+        busy.kill();
+        (void)busy.wait();
+        std::this_thread::sleep_for(50ms);
+    }
+    scanning = false;
+    scanner.join();
+    held.kill();
+    (void)held.wait();
+
+    EXPECT_EQ(broke, "") << "the scan broke off";
+    EXPECT_GT(scans.load(), 0);
+    EXPECT_EQ(seen.load(), scans.load());
+    EXPECT_FALSE(any_process_has_files_open_in(folder.path())) << "once the holder has gone";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "recorder/audio_capture.h"
+#include "recorder/sound_journal.h"
 
 #include "platform/fake/fake_audio.h"
 #include "support/child_process.h"
@@ -256,6 +257,16 @@ TEST(AudioStretches, EachStartIsPlacedAndDatedByThePacketsAge)
     for (auto const& [stretch, begun] : { std::pair { sound->stretches[0], started }, std::pair { sound->stretches[1], resumed } }) {
         ASSERT_TRUE(stretch.captured_at);
         EXPECT_NEAR(seconds_after(*stretch.captured_at, begun), -0.3, 0.1);
+    }
+    // The journal beside the file, which a recovery reads, holds the same stretches to the
+    // microsecond it keeps.
+    auto const journal = read_sound_journal(sound->wav);
+    ASSERT_TRUE(journal);
+    ASSERT_EQ(journal->size(), sound->stretches.size());
+    for (std::size_t k = 0; k < journal->size(); ++k) {
+        EXPECT_EQ((*journal)[k].frame, sound->stretches[k].frame);
+        ASSERT_TRUE((*journal)[k].captured_at);
+        EXPECT_LT(std::chrono::abs(*(*journal)[k].captured_at - *sound->stretches[k].captured_at), 1us);
     }
 }
 

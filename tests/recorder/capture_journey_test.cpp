@@ -57,7 +57,7 @@ TEST(CaptureJourney, ThreeSecondsOfToneAndScriptedInput)
     auto wav_path = stop_audio_capture(std::move(*audio));
     double active = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     auto recording = folder.path() / "vimlo-test.mp4";
-    write_cursor_data(recording, 1280, 720, true, samples.points, samples.clicks, samples.keys);
+    ASSERT_TRUE(write_cursor_data(recording, 1280, 720, true, samples.points, samples.clicks, samples.keys).is_ok());
 
     // The WAV: the source's float format, as long as the capture ran, the tone in it.
     ASSERT_EQ(wav_path, folder.path() / "system.wav");

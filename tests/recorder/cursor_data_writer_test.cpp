@@ -50,10 +50,10 @@ TEST(CursorDataWriter, IsWrittenBesideTheRecordingOnlyWhenSomethingWasTaken)
 {
     vimlo::test::TempDir folder;
     auto recording = folder.path() / "vimlo-1.mp4";
-    write_cursor_data(recording, 10, 10, false, {}, {}, {});
+    EXPECT_TRUE(write_cursor_data(recording, 10, 10, false, {}, {}, {}).is_ok());
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "vimlo-1.mp4.cursor.json"));
 
-    write_cursor_data(recording, 10, 20, false, {}, {}, { { 2.0, "F5" } });
+    ASSERT_TRUE(write_cursor_data(recording, 10, 20, false, {}, {}, { { 2.0, "F5" } }).is_ok());
     auto bytes = vimlo::test::file_bytes(folder.path() / "vimlo-1.mp4.cursor.json");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
         R"json({"clicks":[],"h":20,"keys":[{"label":"F5","t":2.0}],"nocursor":false,"points":[],"w":10})json");

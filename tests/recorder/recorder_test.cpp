@@ -4,6 +4,7 @@
 #include "support/recording_files.h"
 #include "library/recordings_list.h"
 #include "recorder/recorder.h"
+#include "recorder/work_folder_registry.h"
 #include "support/background_process.h"
 #include "support/capture_children.h"
 #include "support/child_process.h"
@@ -208,12 +209,17 @@ struct RefusedStart {
 
 class RefusedRecordingStart : public Recording, public ::testing::WithParamInterface<RefusedStart> { };
 
-TEST_P(RefusedRecordingStart, AnswersTheTextKeepsTheWorkFolderAndStaysIdle)
+// The sound starts before the picture is refused: nothing of the failed start is left for a
+// later start to read, neither the folder nor its entry.
+TEST_P(RefusedRecordingStart, AnswersTheTextLeavesNothingAndStaysIdle)
 {
-    auto const started = m_recorder.start(GetParam().settings, output());
+    auto settings = GetParam().settings;
+    settings.system_audio = true;
+    auto const started = m_recorder.start(settings, output());
 
     EXPECT_EQ(error_text(started), GetParam().text);
-    EXPECT_EQ(session_folders(output()).size(), 1u);
+    EXPECT_TRUE(session_folders(output()).empty());
+    EXPECT_TRUE(registered_work_folders(work_folder_registry_dir()).empty());
     EXPECT_EQ(error_text(m_recorder.stop(output())), not_recording);
 }
 
@@ -315,6 +321,28 @@ TEST_F(Recording, StartWhilePausedFinishesThePausedTakeAndBeginsANewOne)
     test::expect_video_holds_recorded_time(made.value().path, new_take);
     EXPECT_EQ(list_recordings_in(output()).size(), 2u);
     EXPECT_TRUE(session_folders(output()).empty());
+}
+
+// A paused take that cannot be finished (its output folder is no folder now) is not left
+// behind for a new take: the start says why, and the take waits in its work folder for a later
+// start to make it.
+TEST_F(Recording, AStartWhilePausedWhoseFinishFailsSaysSoAndBeginsNothing)
+{
+    ASSERT_TRUE(m_recorder.start(settings_for("fullscreen"), output()).is_ok());
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(m_recorder.pause().is_ok());
+    auto const not_a_folder = m_folder.path() / "a file";
+    std::ofstream(not_a_folder) << "in the way";
+
+    auto const started = m_recorder.start(settings_for("fullscreen"), not_a_folder);
+
+    EXPECT_EQ(error_text(started), "일시 정지한 녹화를 마무리하지 못했습니다: Not a directory (os error 20)");
+    EXPECT_EQ(screen_grabbers(), std::vector<pid_t> {});
+    EXPECT_EQ(error_text(m_recorder.stop(output())), not_recording);
+    auto const folders = session_folders(output());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_GT(fs::file_size(folders[0] / "seg-000.mp4"), 1024u);
+    EXPECT_EQ(registered_work_folders(work_folder_registry_dir()).size(), 1u);
 }
 
 // The new take must start: one that is refused leaves the paused take paused, to resume.

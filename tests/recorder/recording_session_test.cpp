@@ -151,13 +151,14 @@ struct RefusedStart {
 
 class RefusedStartThroughTheDispatcher : public RecordingSession, public ::testing::WithParamInterface<RefusedStart> { };
 
-TEST_P(RefusedStartThroughTheDispatcher, AnswersTheTextAndKeepsTheWorkFolder)
+TEST_P(RefusedStartThroughTheDispatcher, AnswersTheTextAndLeavesNoWorkFolder)
 {
-    auto const answer = invoke().call("start_recording", { { "settings", GetParam().settings } });
+    auto settings = GetParam().settings;
+    settings["systemAudio"] = true;
+    auto const answer = invoke().call("start_recording", { { "settings", settings } });
 
     EXPECT_EQ(answer, (nlohmann::json { { "err", GetParam().text } }));
-    auto const folders = session_folders(output());
-    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(session_folders(output()).empty());
     EXPECT_EQ(invoke().call("stop_recording"), (nlohmann::json { { "err", "녹화가 진행 중이 아닙니다." } }));
 }
 

@@ -1,6 +1,7 @@
 // Work folders that sessions left behind become recordings when the program next starts,
 // driven through vimlo-invoke, which starts as the program does.
 
+#include "library/recordings_list.h"
 #include "recorder/recovery.h"
 #include "recorder/wav_header.h"
 #include "recorder/work_folder_registry.h"
@@ -122,14 +123,27 @@ protected:
         return seconds_since(started);
     }
 
-    // The one recording that the next start lists, checked as playable; empty when there is none.
-    fs::path listed_recording(test::InvokeSession& session)
+    enum class Placed {
+        ByThisStart, // its recovery places it
+        Before,      // a stop did
+    };
+
+    // The one recording that the next start lists, once its recovery has placed it when it
+    // does, checked as playable; empty when there is none.
+    fs::path listed_recording(test::InvokeSession& session, Placed placed_by = Placed::ByThisStart)
     {
+        std::optional<nlohmann::json> placed;
+        if (placed_by == Placed::ByThisStart) {
+            placed = session.wait_for_event("vimlo://recovered");
+            EXPECT_TRUE(placed) << "no recording was placed";
+        }
         auto const listed = ok(session, "list_recordings");
         EXPECT_EQ(listed.size(), 1u) << listed.dump();
         if (listed.size() != 1)
             return {};
         fs::path const recording = listed[0]["path"].get<std::string>();
+        if (placed)
+            EXPECT_EQ(*placed, recording.string()) << "the event names what the listing holds";
         EXPECT_TRUE(test::stream_of(test::probe_media(recording), "video").is_object()) << recording;
         return recording;
     }
@@ -155,10 +169,9 @@ TEST_F(Recovery, ARecordingOfAKilledProgramIsMadeAtTheNextStart)
     }
 
     test::InvokeSession next(m_home.path());
-    auto const listed = ok(next, "list_recordings");
+    auto const recording = listed_recording(next);
 
-    ASSERT_EQ(listed.size(), 1u) << listed.dump();
-    fs::path const recording = listed[0]["path"].get<std::string>();
+    ASSERT_FALSE(recording.empty());
     EXPECT_EQ(recording, output() / ("vimlo-" + stamp + ".mp4"));
     auto const probed = test::probe_media(recording);
     ASSERT_TRUE(test::stream_of(probed, "video").is_object()) << probed.dump();
@@ -193,23 +206,23 @@ TEST_F(Recovery, TheWorkFolderOfALiveSessionIsLeftAlone)
 }
 
 // Folders without a lock file, as older builds leave them: one with segments and sound whose
-// writer never finished its header, and one with nothing playable.
+// writer never finished its header, and one with nothing playable: a segment and a sound file
+// cut off inside their headers.
 TEST_F(Recovery, AFolderWithSegmentsBecomesARecordingWithItsSoundAndOneWithoutIsRemoved)
 {
     left_folder("20260101-120000");
     auto const junk = output() / ".vimlo-session-20260101-130000";
     fs::create_directories(junk);
-    std::ofstream(junk / "seg-000.mp4") << std::string(5000, 'x');
-    std::ofstream(junk / "system.wav") << std::string(100, '\0');
+    std::ofstream(junk / "seg-000.mp4") << std::string(1000, 'x');
+    std::ofstream(junk / "system.wav") << std::string(40, '\0');
     std::ofstream(output() / "vimlo-20260101-120000.mp4") << "an earlier recording of that second";
 
-    test::InvokeSession next(m_home.path());
-    auto const listed = ok(next, "list_recordings");
+    auto const recording = output() / "vimlo-20260101-120000-2.mp4";
+    EXPECT_EQ(recover_abandoned_sessions(places()), std::vector<fs::path> { recording });
 
     EXPECT_TRUE(test::session_folders(output()).empty());
-    auto const recording = output() / "vimlo-20260101-120000-2.mp4";
     ASSERT_TRUE(fs::exists(recording));
-    EXPECT_EQ(listed.size(), 2u) << listed.dump();
+    EXPECT_EQ(list_recordings_in(output()).size(), 2u);
     auto const probed = test::probe_media(recording);
     EXPECT_NEAR(test::duration_of(probed), 2.0, 0.2);
     ASSERT_EQ(test::codecs_of(probed, "audio"), std::vector<std::string> { "aac" });
@@ -220,6 +233,30 @@ TEST_F(Recovery, AFolderWithSegmentsBecomesARecordingWithItsSoundAndOneWithoutIs
     auto const stats = test::sox_stats(sound, 0.5, 1.0);
     ASSERT_TRUE(stats);
     EXPECT_GT(stats->rms_amplitude, 0.2) << "the samples the header did not count";
+}
+
+// A take without the journal of its sound's stretches (one that could not be written) still
+// becomes a recording with all of its sound, laid as it lies.
+TEST_F(Recovery, AKilledTakeWithoutItsSoundJournalKeepsItsSound)
+{
+    killed_take(fullscreen_with_sound(), 4.0);
+    auto const folders = test::session_folders(output());
+    ASSERT_EQ(folders.size(), 1u);
+    ASSERT_TRUE(fs::remove(folders[0] / "system.stretches.jsonl"));
+
+    test::InvokeSession next(m_home.path());
+    auto const recording = listed_recording(next);
+
+    ASSERT_FALSE(recording.empty());
+    auto const probed = test::probe_media(recording);
+    ASSERT_EQ(test::codecs_of(probed, "audio"), std::vector<std::string> { "aac" });
+    double const video_s = std::stod(test::stream_of(probed, "video").value("duration", "0"));
+    double const audio_s = std::stod(test::stream_of(probed, "audio").value("duration", "0"));
+    EXPECT_GT(video_s, 3.0);
+    // As it lies: it ends where the capture stopped writing, which a loaded machine's late
+    // sound can put some tenths before the picture's end.
+    EXPECT_GT(audio_s, video_s - 0.7);
+    EXPECT_LT(audio_s, video_s + 0.1);
 }
 
 struct BrokenFfmpeg {
@@ -322,6 +359,13 @@ INSTANTIATE_TEST_SUITE_P(Folders, RecoveredFolder,
                 test::make_video(f / "cam-000.mp4", 1.0, 160, 120);
             },
             true },
+        // ffmpeg cannot read it, and it is far larger than a segment before its first frame.
+        LeftFolder { "a_segment_whose_start_is_damaged",
+            [](auto const& f) {
+                test::make_video(f / "seg-000.mp4", 6.0);
+                std::fstream(f / "seg-000.mp4", std::ios::binary | std::ios::in | std::ios::out) << std::string(4096, '\0');
+            },
+            true },
         LeftFolder { "a_file_of_someone_else", [](auto const& f) { std::ofstream(f / "notes.txt") << "mine"; }, true },
         LeftFolder { "a_folder_inside", [](auto const& f) { fs::create_directory(f / "inside"); }, true },
         LeftFolder { "nothing_but_empty_files",
@@ -335,19 +379,51 @@ INSTANTIATE_TEST_SUITE_P(Folders, RecoveredFolder,
         LeftFolder { "nothing_at_all", [](auto const&) {}, false }),
     [](auto const& info) { return std::string(info.param.what); });
 
-// The window and the commands do not wait for the recovery; only the library's listing does.
-TEST_F(Recovery, AfterAKilledMinuteTheFirstCommandIsAnsweredAtOnceAndTheListingHoldsTheTake)
+// Nothing waits for the recovery: the listing answers at once with what is placed so far,
+// the commands behind it and a new take's start answer as on a clean start, and the page is
+// told of the take once it is placed.
+TEST_F(Recovery, AfterAKilledMinuteNoCommandWaitsAndTheTakeIsToldWhenPlaced)
 {
     double const take = killed_take(fullscreen_with_sound(), 60.0);
     ASSERT_EQ(test::session_folders(output()).size(), 1u);
-
+    // The recovery's mix of the take is held a few seconds, so that it surely still runs while
+    // the commands come, however fast this machine makes it.
+    test::TempDir bin;
+    test::write_script(bin.path(), "ffmpeg", "case \"$*\" in *+faststart*) sleep 5;; esac\nexec /usr/bin/ffmpeg \"$@\"");
+    test::InvokeSession next(m_home.path(), { { "PATH", bin.path().string() + ":" + std::getenv("PATH") } });
+    // The commands come once the program's own first runs (finding ffmpeg, trying the
+    // encoders) are over, as they are long before a page can ask anything.
+    auto const starting_up = [&] {
+        for (char const* argument : { "-version", "-encoders", "color=c=black" }) {
+            if (!test::ffmpeg_processes_with(argument, next.pid()).empty())
+                return true;
+        }
+        return test::ffmpeg_processes_with("+faststart", next.pid()).empty();
+    };
     auto const launched = Clock::now();
-    test::InvokeSession next(m_home.path());
-    auto const folder = ok(next, "output_directory");
-    double const answered = seconds_since(launched);
+    for (int quiet = 0; quiet < 3 && seconds_since(launched) < 20;) {
+        std::this_thread::sleep_for(100ms);
+        quiet = starting_up() ? 0 : quiet + 1;
+    }
+    ASSERT_FALSE(starting_up()) << "the recovery's mix never began";
 
-    EXPECT_EQ(folder, output().string());
-    EXPECT_LT(answered, 0.3) << "the first command waited for the recovery";
+    std::vector<std::string> const commands { "list_recordings", "list_monitors", "start_recording" };
+    std::vector<Clock::time_point> sent;
+    for (auto const& command : commands) {
+        next.send(command, command == "start_recording" ? nlohmann::json { { "settings", test::plain_session_settings("fullscreen") } }
+                                                        : nlohmann::json::object());
+        sent.push_back(Clock::now());
+    }
+    std::vector<nlohmann::json> answers;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        answers.push_back(next.next_answer());
+        EXPECT_LT(seconds_since(sent[i]), 0.5) << commands[i] << " waited for the recovery";
+    }
+
+    EXPECT_EQ(answers[0], (nlohmann::json { { "ok", nlohmann::json::array() } })) << "nothing is placed yet";
+    EXPECT_TRUE(answers[1].contains("ok")) << answers[1].dump();
+    EXPECT_EQ(answers[2], (nlohmann::json { { "ok", nullptr } }));
+    ok(next, "cancel_recording");
     auto const recording = listed_recording(next);
     ASSERT_FALSE(recording.empty());
     EXPECT_NEAR(test::duration_of(test::probe_media(recording)), take, 1.0);
@@ -435,7 +511,7 @@ TEST_P(RecoveryAfterOutputChange, EndsInAPlayableRecordingInTheLibrary)
     GetParam().after(output_dir);
 
     test::InvokeSession next(m_home.path());
-    auto const recording = listed_recording(next);
+    auto const recording = GetParam().stop_error ? listed_recording(next) : listed_recording(next, Placed::Before);
     ASSERT_FALSE(recording.empty());
     EXPECT_GT(test::duration_of(test::probe_media(recording)), 2.5);
     EXPECT_TRUE(fs::is_empty(registry())) << "no entry left for a folder that is done with";
@@ -452,7 +528,7 @@ fs::path set_output(test::InvokeSession& session, fs::path const& folder)
 fs::path folder_near_the_length_limit(fs::path const& home)
 {
     constexpr std::size_t limit = 4095;
-    std::size_t const inside = std::string_view("/.vimlo-session-20260101-120000-2/system.aligned.wav").size();
+    std::size_t const inside = std::string_view("/.vimlo-session-20260101-120000-2/system.stretches.jsonl").size();
     auto folder = home;
     while (folder.native().size() + 201 + inside < limit)
         folder /= std::string(200, 'd');
@@ -483,6 +559,48 @@ INSTANTIATE_TEST_SUITE_P(Changes, RecoveryAfterOutputChange,
         OutputChange { "near_the_length_limit",
             [](auto& session, auto const& home) { return set_output(session, folder_near_the_length_limit(home)); },
             [](auto&, auto const&) {}, [](auto const&) {}, std::nullopt }),
+    [](auto const& info) { return std::string(info.param.what); });
+
+struct EntryCase {
+    char const* what;
+    std::function<void(fs::path const& folder)> change; // done to the entry's folder before the start
+    bool entry_stays;
+};
+
+// Named by what it shows, in the test list too.
+void PrintTo(EntryCase const& value, std::ostream* out)
+{
+    *out << value.what;
+}
+
+class RegistryAtStart : public testing::TestWithParam<EntryCase> { };
+
+// An entry goes only when its folder is certainly gone: a folder out of reach now (its disk not
+// mounted, its output folder moved away) may come back, and its take with it.
+TEST_P(RegistryAtStart, KeepsAnEntryWhileItsFolderMayComeBack)
+{
+    test::TempDir root;
+    auto const folder = root.path() / "disk" / "Vimlo" / ".vimlo-session-20260101-120000";
+    auto const registry = root.path() / "sessions";
+    fs::create_directories(folder);
+    ASSERT_TRUE(WorkFolderEntry::create(registry, folder).is_ok());
+    GetParam().change(folder);
+
+    EXPECT_EQ(recover_abandoned_sessions({ [&] { return root.path() / "Videos"; }, registry }), std::vector<fs::path> {});
+
+    EXPECT_EQ(registered_work_folders(registry).size(), GetParam().entry_stays ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RegistryAtStart,
+    testing::Values(EntryCase { "its_disk_not_mounted", [](auto const& f) { fs::remove_all(f.parent_path().parent_path()); }, true },
+        EntryCase { "its_output_folder_gone", [](auto const& f) { fs::remove_all(f.parent_path()); }, true },
+        EntryCase { "removed_from_its_output_folder", [](auto const& f) { fs::remove_all(f); }, false },
+        EntryCase { "a_file_in_its_place",
+            [](auto const& f) {
+                fs::remove_all(f);
+                std::ofstream(f) << "not ours";
+            },
+            false }),
     [](auto const& info) { return std::string(info.param.what); });
 
 TEST(WavSizes, AreSetToTheWholeFramesTheFileHolds)

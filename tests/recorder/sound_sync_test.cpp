@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <thread>
 
 namespace vimlo {
@@ -29,6 +30,17 @@ using Clock = std::chrono::steady_clock;
 constexpr double offset_tolerance_ms = 100;
 // The page's clock runs from an answer to a click; the file may differ by this much a stretch.
 constexpr double clock_tolerance_per_stretch_s = 0.2;
+
+// A region keeps the encoder's share of a busy machine small, so that the grabber keeps up;
+// the flash covers the whole screen, and the sound's timing is the same for any area.
+nlohmann::json sync_settings(unsigned fps)
+{
+    auto settings = test::plain_session_settings("region");
+    settings["region"] = { { "x", 320 }, { "y", 180 }, { "width", 640 }, { "height", 360 } };
+    settings["systemAudio"] = true;
+    settings["fps"] = fps;
+    return settings;
+}
 
 struct SyncCase {
     char const* name;
@@ -53,16 +65,7 @@ protected:
         return answer.value("ok", nlohmann::json());
     }
 
-    // A region keeps the encoder's share of a busy machine small, so that the grabber keeps
-    // up; the flash covers the whole screen, and the sound's timing is the same for any area.
-    nlohmann::json settings() const
-    {
-        auto settings = test::plain_session_settings("region");
-        settings["region"] = { { "x", 320 }, { "y", 180 }, { "width", 640 }, { "height", 360 } };
-        settings["systemAudio"] = true;
-        settings["fps"] = GetParam().fps;
-        return settings;
-    }
+    nlohmann::json settings() const { return sync_settings(GetParam().fps); }
 
     struct Recorded {
         fs::path path;
@@ -126,6 +129,66 @@ TEST_P(SoundSync, PutsTheBeepAtTheFlashAndLastsAsLongAsTheClock)
         EXPECT_NEAR(audio_s, video_s, 0.1);
     }
 }
+
+struct KilledCase {
+    char const* name;
+    int pauses; // of a second each, before the stretch with the flash
+};
+
+class RecoveredSoundSync : public testing::TestWithParam<KilledCase> {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !std::getenv("PULSE_SERVER"))
+            GTEST_SKIP() << "needs X and PulseAudio (scripts/with-services)";
+        ASSERT_TRUE(m_flash.ready());
+    }
+
+    test::TempDir m_home;
+    test::FlashAndBeep m_flash;
+};
+
+// A take whose program was killed after the flash and the beep: the next start makes the
+// recording from its work folder with the sound in step, as its stop would have made it.
+TEST_P(RecoveredSoundSync, PutsTheBeepAtTheFlashAsTheStopWould)
+{
+    {
+        test::InvokeSession killed(m_home.path());
+        auto const ok = [&](std::string const& command, nlohmann::json const& args = nlohmann::json::object()) {
+            auto const answer = killed.call(command, args);
+            ASSERT_TRUE(answer.contains("ok")) << command << " answered " << answer.dump();
+        };
+        ok("start_recording", { { "settings", sync_settings(30) } });
+        for (int i = 0; i < GetParam().pauses; ++i) {
+            std::this_thread::sleep_for(1s);
+            ok("pause_recording");
+            std::this_thread::sleep_for(1s);
+            ok("resume_recording");
+        }
+        std::this_thread::sleep_for(1s);
+        m_flash.fire();
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
+    }
+    m_flash.hide();
+
+    test::InvokeSession next(m_home.path());
+    auto const placed = next.wait_for_event("vimlo://recovered");
+    ASSERT_TRUE(placed) << "nothing was recovered";
+    fs::path const recording = placed->get<std::string>();
+
+    auto const times = test::find_flash_and_beep(recording);
+    ASSERT_TRUE(times) << "no flash or no beep in " << recording;
+    EXPECT_LE(std::abs(times->offset_ms()), offset_tolerance_ms) << "the beep is " << times->offset_ms() << " ms after the flash";
+    auto const probe = test::probe_media(recording);
+    double const video_s = std::stod(test::stream_of(probe, "video").value("duration", "0"));
+    double const audio_s = std::stod(test::stream_of(probe, "audio").value("duration", "0"));
+    EXPECT_NEAR(audio_s, video_s, 0.1) << "every stretch keeps its sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledTakes, RecoveredSoundSync,
+    testing::Values(KilledCase { "without_a_pause", 0 }, KilledCase { "after_two_pauses", 2 }),
+    [](auto const& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Recordings, SoundSync,
     testing::Values(SyncCase { "first_second_and_paused_at_30_fps", 30, { 0, 0, 5 } },

@@ -1,5 +1,11 @@
 // The real program under the test X server: its windows, the page bridge, the asset protocol
 // and the global hotkeys, driven through a test page and real key presses.
+
+#include "library/recordings_list.h"
+#include "support/capture_children.h"
+#include "support/fake_program.h"
+#include "support/invoke_session.h"
+#include "support/media.h"
 #include "support/recording_files.h"
 #include "support/root_paint.h"
 
@@ -24,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -189,7 +196,9 @@ protected:
             environment.push_back("VIMLO_TEST_PAGE=" + (m_root / "page").string());
         for (char** variable = environ; *variable; ++variable) {
             std::string const entry = *variable;
-            if (!entry.starts_with("HOME=") && !entry.starts_with("TMPDIR=") && !entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=")
+            if (entry.starts_with("PATH=") && !m_path_first.empty())
+                environment.push_back("PATH=" + m_path_first.string() + ":" + entry.substr(5));
+            else if (!entry.starts_with("HOME=") && !entry.starts_with("TMPDIR=") && !entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=")
                 && !entry.starts_with("VIMLO_TEST_PAGE="))
                 environment.push_back(entry);
         }
@@ -273,6 +282,7 @@ protected:
     int m_output { -1 };
     std::string m_buffer;
     std::string m_seen;
+    fs::path m_path_first; // a folder searched for programs before the search path, when set
 };
 
 TEST_F(RealProgram, ServesThePageBridgesCommandsEventsAssetsAndHotkeys)
@@ -629,6 +639,59 @@ TEST_P(RealProgramExit, KeepsTheTakeAsAStopWould)
     ASSERT_EQ(recordings.size(), 1u);
     test::expect_video_holds_recorded_time(recordings[0], recorded);
     EXPECT_TRUE(fs::exists(recordings[0].string() + ".cursor.json"));
+}
+
+// A page that closes its window a moment after it has booted.
+constexpr char const* closing_page = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>closing test</title></head><body><script>
+const report = (text) => window.webkit.messageHandlers.vimloTest.postMessage(String(text));
+report("boot " + window.vimlo.label);
+if (window.vimlo.label === "main")
+  setTimeout(() => { report("closing"); window.vimlo.window.close(); }, 500);
+</script></body></html>
+)HTML";
+
+// The window closed while the start's recovery is making a recording of a killed take (its
+// mix held up a minute here): the program ends at once all the same, and the take waits whole
+// in its work folder for the next start.
+TEST_F(RealProgram, ClosedWhileTheRecoveryRunsEndsAtOnceAndLeavesTheTakeForTheNextStart)
+{
+    fs::path const videos = m_home / "Videos/Vimlo";
+    {
+        test::InvokeSession killed(m_home);
+        auto settings = test::plain_session_settings("fullscreen");
+        ASSERT_TRUE(killed.call("start_recording", { { "settings", settings } }).contains("ok"));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
+    }
+    ASSERT_EQ(test::session_folders(videos).size(), 1u);
+    m_path_first = m_root / "slow-bin";
+    fs::create_directories(m_path_first);
+    test::write_script(m_path_first, "ffmpeg",
+        "case \"$*\" in *+faststart*) i=0; while [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done;; esac\n"
+        "exec /usr/bin/ffmpeg \"$@\"");
+    std::ofstream(m_root / "page/index.html") << closing_page;
+
+    start();
+    expect_lines({ "boot main" });
+    for (int i = 0; i < 200 && test::ffmpeg_processes_with("+faststart", m_pid).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(test::ffmpeg_processes_with("+faststart", m_pid).empty()) << "the recovery's mix never began";
+    expect_lines({ "closing" });
+    auto const asked_to_end = std::chrono::steady_clock::now();
+    int const status = wait_for_exit();
+    auto const ending = std::chrono::steady_clock::now() - asked_to_end;
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(ending, std::chrono::seconds(3)) << "the exit waited for the recovery";
+    ASSERT_EQ(test::session_folders(videos).size(), 1u);
+    EXPECT_TRUE(list_recordings_in(videos).empty()) << "nothing half made";
+
+    test::InvokeSession next(m_home);
+    auto const placed = next.wait_for_event("vimlo://recovered");
+    ASSERT_TRUE(placed) << "the next start made nothing";
+    EXPECT_GT(test::duration_of(test::probe_media(placed->get<std::string>())), 2.0);
+    EXPECT_TRUE(test::session_folders(videos).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RealProgramExit,

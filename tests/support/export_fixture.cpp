@@ -72,7 +72,8 @@ void write_cursor_side_file(std::filesystem::path const& recording, int width, i
     std::vector<CursorSample> clicks { { 0.5, width / 4, height / 4 }, { 1.6, width / 2, height / 2 }, { 2.5, width * 3 / 4, height / 3 },
         { 3.5, width / 3, height * 2 / 3 } };
     std::vector<KeyPress> keys { { 0.3, "Ctrl+C" }, { 1.5, "Ctrl+Shift+Esc" }, { 2.6, "F5" }, { 3.6, "Alt+Tab" } };
-    write_cursor_data(recording, width, height, nocursor, points, clicks, keys);
+    if (write_cursor_data(recording, width, height, nocursor, points, clicks, keys).is_error())
+        throw std::runtime_error("cannot write the cursor side file of " + recording.string());
 }
 
 void extract_frame(std::filesystem::path const& video, double at_seconds, std::filesystem::path const& png)

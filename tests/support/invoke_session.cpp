@@ -149,18 +149,55 @@ nlohmann::json InvokeSession::call(std::string const& command, nlohmann::json co
         ADD_FAILURE() << "vimlo-invoke does not take " << command;
         return nullptr;
     }
+    auto answer = next_answer(patience);
+    if (answer.is_null())
+        ADD_FAILURE() << "no answer to " << command;
+    return answer;
+}
+
+nlohmann::json InvokeSession::next_answer(std::chrono::seconds patience)
+{
     for (;;) {
         auto const answer = read_line(patience);
-        if (answer.empty()) {
-            ADD_FAILURE() << "no answer to " << command;
+        if (answer.empty())
             return nullptr;
-        }
         auto value = nlohmann::json::parse(answer, nullptr, false);
         if (value.is_object() && value.contains("event")) {
             m_events.push_back(std::move(value));
             continue;
         }
         return value;
+    }
+}
+
+std::optional<nlohmann::json> InvokeSession::wait_for_event(std::string const& name, std::chrono::seconds patience)
+{
+    auto& waited = m_events_waited_for[name];
+    std::size_t seen = 0;
+    for (auto const& event : m_events) {
+        if (event.value("event", "") == name && seen++ == waited) {
+            ++waited;
+            return event["payload"];
+        }
+    }
+    auto const deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        auto const left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+        auto const line = read_line(std::max(left, std::chrono::seconds(1)));
+        if (line.empty())
+            return std::nullopt;
+        auto value = nlohmann::json::parse(line, nullptr, false);
+        if (!value.is_object() || !value.contains("event")) {
+            ADD_FAILURE() << "an answer came while waiting for " << name << ": " << line;
+            return std::nullopt;
+        }
+        m_events.push_back(value);
+        if (value["event"] == name) {
+            ++waited;
+            return value["payload"];
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
     }
 }
 

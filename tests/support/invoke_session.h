@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,6 +35,15 @@ public:
 
     // Sends one command without waiting for its answer.
     void send(std::string const& command, nlohmann::json const& args = nlohmann::json::object());
+    // The next answer line of the commands sent, events before it kept in events(); null when
+    // none comes within `patience`.
+    nlohmann::json next_answer(std::chrono::seconds patience = std::chrono::seconds(60));
+
+    // The payload of the next event of that name that has not been waited for, whether it
+    // came during an earlier call or comes now; none when it does not come within `patience`.
+    // Only events may arrive meanwhile.
+    std::optional<nlohmann::json> wait_for_event(std::string const& name,
+        std::chrono::seconds patience = std::chrono::seconds(120));
 
     std::vector<nlohmann::json> const& events() const { return m_events; }
     pid_t pid() const { return m_pid; }
@@ -49,6 +59,7 @@ private:
     int m_from_child { -1 };
     std::string m_buffer;
     std::vector<nlohmann::json> m_events;
+    std::map<std::string, std::size_t> m_events_waited_for; // by name
     bool m_finished { false };
     int m_status { 0 };
 };

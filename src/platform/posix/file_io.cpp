@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include "platform/posix/file_copy.h"
+#include "platform/regular_file.h"
 #include "platform/temporary_file.h"
 
 #include <cerrno>
@@ -64,6 +66,25 @@ Result<FileDescriptor> create_new_file(std::filesystem::path const& path)
     if (fd < 0)
         return AppError::io(errno);
     return FileDescriptor(fd);
+}
+
+Result<void> copy_to_new_file(std::filesystem::path const& from, std::filesystem::path const& to)
+{
+    auto const source = VIMLO_TRY(RegularFile::open(from, Links::Follow));
+    auto target = VIMLO_TRY(create_new_file(to));
+    auto const copied = [&]() -> Result<void> {
+        auto const bytes = VIMLO_TRY(copy_contents(source.descriptor().fd(), target));
+        if (bytes != source.size_bytes())
+            return AppError::io(EIO); // the source changed its length while it was copied
+        if (::fsync(target.fd()) != 0)
+            return AppError::io(errno);
+        return target.close_reporting();
+    }();
+    if (copied.is_error()) {
+        target.close();
+        ::unlink(to.c_str());
+    }
+    return copied;
 }
 
 Result<FileDescriptor> open_folder_handle(std::filesystem::path const& path)

@@ -478,19 +478,26 @@ bool any_process_has_files_open_in(std::filesystem::path const& folder)
     if (error)
         return false;
     auto const self = std::to_string(::getpid());
-    for (auto const& process : fs::directory_iterator("/proc", error)) {
-        auto const name = process.path().filename().string();
+    // Processes come and go while they are looked at: one that ends meanwhile, or whose
+    // descriptors may not be read, is passed over, never the end of the scan. Only a listing of
+    // the processes themselves that breaks off cannot tell, and counts as a holder.
+    fs::directory_iterator processes("/proc", error);
+    if (error)
+        return false;
+    for (auto const end = fs::directory_iterator(); processes != end; processes.increment(error)) {
+        auto const name = processes->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name == self)
             continue;
         std::error_code unreadable;
-        for (auto const& descriptor : fs::directory_iterator(process.path() / "fd", unreadable)) {
+        fs::directory_iterator descriptors(processes->path() / "fd", unreadable);
+        for (; !unreadable && descriptors != end; descriptors.increment(unreadable)) {
             std::error_code gone;
-            auto const target = fs::read_symlink(descriptor.path(), gone);
+            auto const target = fs::read_symlink(descriptors->path(), gone);
             if (!gone && target.native().starts_with(inside))
                 return true;
         }
     }
-    return false;
+    return static_cast<bool>(error);
 }
 
 std::optional<std::filesystem::path> current_executable_path()

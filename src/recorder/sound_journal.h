@@ -1,0 +1,52 @@
+#pragma once
+
+// Where each stretch of a take begins in its sound file, written beside the file as the take
+// runs, so that a take whose program died has its sound lined up with its picture as its stop
+// would have done. One JSON object a line, written whole as each stretch begins and again once
+// the stretch's packets have dated it; the last line of a stretch holds.
+//
+//   {"f":0,"s":0,"us":1797388998394323}      stretch 0 begins at frame 0 of the file, its
+//                                             sound captured at that microsecond of the wall
+//                                             clock (since 1970)
+//   {"f":96000,"s":1}                         stretch 1 begins at frame 96000, time unknown
+//
+// A line that a cut-off write left unfinished, or one out of order, is skipped on reading.
+
+#include "platform/file_descriptor.h"
+#include "recorder/sound_stretch.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace vimlo {
+
+// "system.stretches.jsonl" for "system.wav".
+[[nodiscard]] std::filesystem::path sound_journal_path(std::filesystem::path const& wav);
+
+// Touched by the capture's worker thread only.
+class SoundJournalWriter {
+public:
+    // A new journal beside `wav`; none when it cannot be made (the take is then captured as
+    // before, and a recovery of it lines nothing up).
+    [[nodiscard]] static std::optional<SoundJournalWriter> start(std::filesystem::path const& wav);
+
+    // Stretch `index` as it stands now. A line that a failed write lost stays lost; the next
+    // one starts on a line of its own.
+    void record(std::size_t index, SoundStretchStart const&);
+
+private:
+    explicit SoundJournalWriter(platform::FileDescriptor file)
+        : m_file(std::move(file))
+    {
+    }
+
+    platform::FileDescriptor m_file;
+    bool m_line_cut { false }; // the last write may have stopped inside a line
+};
+
+// The stretches the journal beside `wav` gives, in order; none when there is no journal.
+[[nodiscard]] std::optional<std::vector<SoundStretchStart>> read_sound_journal(std::filesystem::path const& wav);
+
+} // namespace vimlo
