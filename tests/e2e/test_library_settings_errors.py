@@ -3,6 +3,7 @@
 import json
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -219,6 +220,69 @@ class Library(Journey):
         self.assertIn(quote(newer.name), source)
         program.click(".editor-back")
         program.wait_text("최근 1개")
+
+
+def killed_take(home, seconds):
+    """A take recorded through vimlo-invoke on this home and SIGKILLed `seconds` in: its work
+    folder is left for the program's next start. Answers the folder once its capture has ended."""
+    invoke = subprocess.Popen([str(BUILD / "tests" / "tools" / "vimlo-invoke")], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                              env=dict(os.environ, HOME=str(home)))
+    settings = {"mode": "fullscreen", "systemAudio": False, "micEnabled": False, "webcamEnabled": False, "fps": 30,
+                "countdown": 0, "showClicks": False, "showKeys": False, "autoZoom": False, "smoothCursor": False,
+                "background": {"kind": "none", "value": ""}, "padding": 0, "cornerRadius": 0, "shadow": False}
+    invoke.stdin.write(json.dumps({"cmd": "start_recording", "args": {"settings": settings}}) + "\n")
+    invoke.stdin.flush()
+    answer = json.loads(invoke.stdout.readline())
+    if "ok" not in answer:
+        raise AssertionError(f"start_recording answered {answer}")
+    time.sleep(seconds)
+    invoke.kill()
+    invoke.wait()
+    invoke.stdin.close()
+    invoke.stdout.close()
+    folders = list((home / "Videos" / "Vimlo").glob(".vimlo-session-*"))
+    if len(folders) != 1:
+        raise AssertionError(f"one work folder expected, found {folders}")
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and "x11grab" in subprocess.run(["pgrep", "-af", "ffmpeg"], capture_output=True, text=True).stdout:
+        time.sleep(0.2)
+    return folders[0]
+
+
+def slow_faststart_ffmpeg(folder, seconds):
+    """A folder whose ffmpeg waits `seconds` before each run that writes a fast-start file (the
+    mix of a recording, as a long take's would take) and runs the real one otherwise."""
+    folder.mkdir()
+    shim = folder / "ffmpeg"
+    shim.write_text("#!/bin/sh\n"
+                    f"case \"$*\" in *+faststart*) sleep {seconds};; esac\n"
+                    "exec /usr/bin/ffmpeg \"$@\"\n")
+    shim.chmod(0o755)
+    return f"{folder}:{os.environ.get('PATH', '')}"
+
+
+class Recovered(Journey):
+    def test_a_take_recovered_while_the_library_is_open_joins_it(self):
+        folder = killed_take(self.home, 3)
+        bin_dir = Path(tempfile.mkdtemp(prefix="vimlo-e2e-slow-"))
+        self.addCleanup(shutil.rmtree, bin_dir, True)
+        program = self.start(env_extra={"PATH": slow_faststart_ffmpeg(bin_dir / "bin", 12)})
+        program.wait_text("녹화 시작")
+
+        program.click("button[aria-label='라이브러리']")
+        program.wait_text("아직 녹화가 없습니다")
+        self.assertTrue(folder.exists(), "the recovery had finished before the library opened")
+        program.screenshot("library-before-the-take-is-placed")
+
+        # Nothing is clicked again: the card comes when the recovery has placed the take.
+        program.wait(lambda: program.js("return document.querySelectorAll('.grid-card').length === 1"), 60,
+                     lambda: f"the recovered take never joined the open library:\n{program.body_text()}")
+        program.wait_text("최근 1개")
+        name = program.js("return document.querySelector('.grid-card').title")
+        self.assertEqual(name, "vimlo-" + folder.name[len(".vimlo-session-"):] + ".mp4")
+        self.assertFalse(folder.exists())
+        program.screenshot("library-with-the-recovered-take")
 
 
 class HotkeySettings(Journey):

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LibraryScreen } from '../src/screens/LibraryScreen';
 import { loadLibView } from '../src/screens/library/libraryView';
@@ -132,6 +132,35 @@ describe('LibraryScreen', () => {
     await act(async () => undefined);
     expect(second.querySelector('video')?.getAttribute('src')).toBe(`vimlo-asset://${entries[1].path}`);
     expect(fake.calls('recording_thumb')).toHaveLength(2);
+  });
+
+  it('takes in a recording that the start-up recovery places while it is open', async () => {
+    const recovered = {
+      path: '/root/Videos/Vimlo/vimlo-0.mp4',
+      name: 'vimlo-0.mp4',
+      sizeBytes: 2_097_152,
+      modifiedMs: 1_765_800_000_000 + 10 * 60_000,
+    };
+    let listed = entries.slice(0, 2);
+    const fake = await renderLibrary({ list_recordings: () => listed });
+    expect(document.querySelectorAll('.grid-card')).toHaveLength(2);
+
+    listed = [recovered, ...listed];
+    await act(async () => fake.emit('vimlo://recovered', recovered.path));
+
+    expect(fake.calls('list_recordings')).toHaveLength(2);
+    expect(card('vimlo-0.mp4')).toBeTruthy();
+    expect(document.querySelectorAll('.grid-card')).toHaveLength(3);
+    expect(screen.getByText('최근 3개')).toBeTruthy();
+  });
+
+  it('stops listening once it is closed', async () => {
+    const fake = await renderLibrary();
+    const listening = fake.listenerCount();
+    cleanup();
+    expect(fake.listenerCount()).toBe(listening - 1);
+    fake.emit('vimlo://recovered', entries[0].path);
+    expect(fake.calls('list_recordings')).toHaveLength(1);
   });
 
   it('opens the output folder', async () => {

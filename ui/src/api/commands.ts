@@ -41,6 +41,8 @@ export type CommandName = (typeof commandNames)[number];
 export const events = {
   exportProgress: 'export://progress',
   hotkey: 'vimlo://hotkey',
+  // The path of a recording that the start's recovery has just placed in the output folder.
+  recovered: 'vimlo://recovered',
   regionFrameShow: 'regionframe://show',
   regionFrameHide: 'regionframe://hide',
 } as const;

@@ -13,3 +13,8 @@ export function listenEvent(name: string, handler: (payload: unknown) => void): 
 export function subscribeExportProgress(callback: (percent: number) => void): () => void {
   return listenEvent(events.exportProgress, (payload) => callback(payload as number));
 }
+
+// Each recording that the back end's start-up recovery places while the page runs.
+export function subscribeRecovered(callback: (path: string) => void): () => void {
+  return listenEvent(events.recovered, (payload) => callback(String(payload)));
+}

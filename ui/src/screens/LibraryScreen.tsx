@@ -2,6 +2,7 @@
 import { CheckSquare, Film, FolderOpen, LayoutGrid, List, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { api, isHost, type RecordingFile } from '../api';
+import { subscribeRecovered } from '../api/events';
 import { useTranslate } from '../i18n/translate';
 import { appStore } from '../store/appStore';
 import { GridCard, ListRow } from './library/LibraryEntry';
@@ -25,13 +26,22 @@ export function LibraryScreen() {
 
   useEffect(() => {
     let live = true;
-    api
-      .listRecordings()
-      .then((list) => live && setEntries(list))
-      .catch(() => {})
-      .finally(() => live && setLoaded(true));
+    // Only the latest listing is shown: what was placed between two listings is in the later one.
+    let asked = 0;
+    const list = () => {
+      const ask = ++asked;
+      api
+        .listRecordings()
+        .then((found) => live && ask === asked && setEntries(found))
+        .catch(() => {})
+        .finally(() => live && setLoaded(true));
+    };
+    list();
+    // A take that the start-up recovery places while the screen is open joins the list.
+    const stopListening = subscribeRecovered(list);
     return () => {
       live = false;
+      stopListening();
     };
   }, []);
 
