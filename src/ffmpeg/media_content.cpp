@@ -1,7 +1,6 @@
 #include "ffmpeg/media_content.h"
 
 #include "ffmpeg/locate.h"
-#include "recorder/wav_header.h"
 
 #include <charconv>
 #include <cstdint>
@@ -57,7 +56,9 @@ bool says_unreadable(std::string_view diagnostics)
 
 std::uint64_t bytes_before_any_content(StreamKind kind)
 {
-    return kind == StreamKind::Video ? 1024 : wav_header_size;
+    // A segment's header is some 800 bytes, and 1024 bytes or less are no output; the sound
+    // files of a take are WAV files with the plain 44-byte header.
+    return kind == StreamKind::Video ? 1024 : 44;
 }
 
 std::optional<bool> content_verdict(platform::ExitStatus status, std::string_view progress, std::string_view diagnostics,
