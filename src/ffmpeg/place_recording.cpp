@@ -15,18 +15,12 @@ namespace fs = std::filesystem;
 
 constexpr int most_numbered_names = 1000;
 
-bool exists_as_anything(fs::path const& path)
-{
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
-
 bool name_taken(fs::path const& recording)
 {
-    if (exists_as_anything(recording))
+    if (entry_exists(recording))
         return true;
     for (auto const suffix : recording_side_file_suffixes) {
-        if (exists_as_anything(side_file_of(recording, suffix)))
+        if (entry_exists(side_file_of(recording, suffix)))
             return true;
     }
     return false;
@@ -59,6 +53,12 @@ Result<bool> move_unless_taken(fs::path const& from, fs::path const& to)
 
 } // namespace
 
+bool entry_exists(fs::path const& path)
+{
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
 fs::path side_file_of(fs::path const& recording, std::string_view suffix)
 {
     auto side = recording;
@@ -85,7 +85,7 @@ Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wa
         // carry it, so the webcam's cannot meet one.
         PlacedRecording result { candidate, {} };
         auto const webcam = side_file_of(made, webcam_side_file_suffix);
-        if (exists_as_anything(webcam))
+        if (entry_exists(webcam))
             result.webcam = place_side_file(webcam, candidate, webcam_side_file_suffix);
         return result;
     }

@@ -20,6 +20,10 @@ inline constexpr std::array<std::string_view, 3> recording_side_file_suffixes { 
 // The recording's side file of that suffix: its full path with the suffix appended.
 [[nodiscard]] std::filesystem::path side_file_of(std::filesystem::path const& recording, std::string_view suffix);
 
+// Whether any entry has that name: a file, a folder, a link (one that leads nowhere too), or one
+// that cannot be looked at, which counts as there.
+[[nodiscard]] bool entry_exists(std::filesystem::path const&);
+
 // The path with "-{number}" put before its extension: vimlo-X.mp4 gives vimlo-X-2.mp4.
 [[nodiscard]] std::filesystem::path numbered_path(std::filesystem::path const&, int number);
 

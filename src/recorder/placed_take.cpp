@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool exists_as_anything(fs::path const& path)
-{
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
-
 AppError side_file_failure(std::string_view what, AppError const& error)
 {
     return AppError::message(
@@ -79,13 +73,13 @@ Result<void> write_track(fs::path const& recording, CursorTrack const& track)
 
 Result<void> place_left_webcam(fs::path const& work_folder, fs::path const& recording)
 {
-    if (exists_as_anything(side_file_of(recording, webcam_side_file_suffix)))
+    if (entry_exists(side_file_of(recording, webcam_side_file_suffix)))
         return {};
     auto const made = recording_made_in(work_folder);
     auto const made_side = side_file_of(made, webcam_side_file_suffix);
-    if (!exists_as_anything(made_side)) {
+    if (!entry_exists(made_side)) {
         VIMLO_TRY(make_webcam_side_file(segment_files_in(work_folder, "cam-"), made));
-        if (!exists_as_anything(made_side))
+        if (!entry_exists(made_side))
             return {}; // no usable webcam segment
     }
     return place_side_file(made_side, recording, webcam_side_file_suffix);
@@ -93,15 +87,27 @@ Result<void> place_left_webcam(fs::path const& work_folder, fs::path const& reco
 
 Result<void> write_left_cursor_track(fs::path const& work_folder, fs::path const& recording)
 {
-    if (exists_as_anything(cursor_side_path(recording)))
+    if (entry_exists(cursor_side_path(recording)))
         return {};
-    auto journal = read_cursor_journal(work_folder);
-    if (!journal)
-        return {};
-    auto const size = probe_video_size(recording);
-    return write_track(recording,
-        { static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height), journal->header.nocursor,
-            std::move(journal->samples) });
+    auto const track = cursor_track_of(work_folder, recording);
+    return track ? write_track(recording, *track) : Result<void> {};
+}
+
+// Where the placed recording's side files stand.
+struct SideFiles {
+    // The assembly's word on the webcam side file; a failure left it (or its segments) behind.
+    Result<void> webcam;
+    std::optional<CursorTrack> cursor; // none: the take had no sampler
+};
+
+// After the recording has been placed: the cursor side file is written beside it, and when
+// every side file is in place the work folder goes; otherwise settle() keeps what they need.
+Result<void> finish_placed_take(fs::path const& work_folder, fs::path const& recording, SideFiles sides)
+{
+    Result<void> cursor;
+    if (sides.cursor)
+        cursor = write_track(recording, *sides.cursor);
+    return settle(work_folder, recording, std::move(sides.webcam), std::move(cursor));
 }
 
 } // namespace
@@ -122,12 +128,14 @@ std::optional<fs::path> placed_recording_of(fs::path const& work_folder)
     return recording;
 }
 
-Result<void> finish_placed_take(fs::path const& work_folder, fs::path const& recording, SideFiles sides)
+std::optional<CursorTrack> cursor_track_of(fs::path const& work_folder, fs::path const& recording)
 {
-    Result<void> cursor;
-    if (sides.cursor)
-        cursor = write_track(recording, *sides.cursor);
-    return settle(work_folder, recording, std::move(sides.webcam), std::move(cursor));
+    auto journal = read_cursor_journal(work_folder);
+    if (!journal)
+        return std::nullopt;
+    auto const size = probe_video_size(recording);
+    return CursorTrack { static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height),
+        journal->header.nocursor, std::move(journal->samples) };
 }
 
 Result<PlacedTake> place_take(TakePieces const& pieces, fs::path const& work_folder, fs::path const& wanted,

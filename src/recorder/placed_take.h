@@ -36,19 +36,10 @@ struct CursorTrack {
     InputSamples samples;
 };
 
-// Where the placed recording's side files stand.
-struct SideFiles {
-    // The assembly's word on the webcam side file; a failure left it (or its segments) behind.
-    Result<void> webcam;
-    std::optional<CursorTrack> cursor; // none: the take had no sampler
-};
-
-// After the recording has been placed: the cursor side file is written beside it, and when
-// every side file is in place the work folder goes. Otherwise the folder keeps only what the
-// side files are made of (the recording's own media go, so that nothing can make it again) and
-// the failure is answered, saying that the recording itself is saved.
-[[nodiscard]] Result<void> finish_placed_take(std::filesystem::path const& work_folder,
-    std::filesystem::path const& recording, SideFiles);
+// The cursor track of the take's journal in the work folder, as the recording `recording` now
+// is (its frames' size); none without a journal.
+[[nodiscard]] std::optional<CursorTrack> cursor_track_of(std::filesystem::path const& work_folder,
+    std::filesystem::path const& recording);
 
 // What a take's recording is made of, as its stop or a later start finds it in the work folder.
 struct TakePieces {
@@ -60,15 +51,17 @@ struct TakePieces {
 // A take made into its recording and placed.
 struct PlacedTake {
     AssembledRecording made;
-    // Why a side file is not in place, said as finish_placed_take says it; the work folder
-    // then stays for a later start.
+    // Why a side file is not in place, said so that the recording is known to be saved; the
+    // work folder then keeps only what that side file is made of, for a later start.
     Result<void> side_files;
 };
 
 // The take's recording assembled from its pieces (assemble_recording) and placed as `wanted`,
 // or under the next free name, the work folder naming it from the moment it has its name; then
-// its side files with the cursor track that `cursor` gives for it (finish_placed_take). A
-// failure before the recording is placed keeps the work folder whole.
+// the cursor side file from the track that `cursor` gives for it. With every side file in place
+// the work folder goes; otherwise it keeps only what they are made of (the recording's own media
+// go, so that nothing can make it again). A failure before the recording is placed keeps the
+// work folder whole.
 [[nodiscard]] Result<PlacedTake> place_take(TakePieces const&, std::filesystem::path const& work_folder,
     std::filesystem::path const& wanted,
     std::function<std::optional<CursorTrack>(std::filesystem::path const& recording)> const& cursor);

@@ -2,7 +2,6 @@
 
 #include "ffmpeg/locate.h"
 #include "ffmpeg/media_content.h"
-#include "ffmpeg/probes.h"
 #include "ffmpeg/quiet_run.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
@@ -136,18 +135,6 @@ bool shown_to_hold_nothing(fs::path const& folder)
             return false;
     }
     return !error;
-}
-
-// The cursor side file its stop would have written, from the take's journal, with the size of
-// the file the recording now is.
-std::optional<CursorTrack> cursor_track_of(fs::path const& folder, fs::path const& recording)
-{
-    auto journal = read_cursor_journal(folder);
-    if (!journal)
-        return std::nullopt;
-    auto const size = probe_video_size(recording);
-    return CursorTrack { static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height),
-        journal->header.nocursor, std::move(journal->samples) };
 }
 
 struct FolderOutcome {
