@@ -68,7 +68,11 @@ std::uint32_t webm_crf(std::uint32_t quality)
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(crf, 15, 40));
 }
 
-Arguments webm_arguments(std::filesystem::path const& source, ExportOptions const& options, std::filesystem::path const& output, SourceKind kind)
+namespace {
+
+// The WebM list with `encoder_extras` after the video encoder's own options.
+Arguments webm_list(std::filesystem::path const& source, ExportOptions const& options, std::filesystem::path const& output, SourceKind kind,
+    Arguments const& encoder_extras)
 {
     auto arguments = processing_head();
     if (kind == SourceKind::Recording) {
@@ -80,8 +84,24 @@ Arguments webm_arguments(std::filesystem::path const& source, ExportOptions cons
     } else {
         append(arguments, { "-i", source.string() });
     }
-    append(arguments, { "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", std::to_string(webm_crf(options.quality)), "-c:a", "libopus", output.string() });
+    append(arguments, { "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", std::to_string(webm_crf(options.quality)) });
+    append(arguments, encoder_extras);
+    append(arguments, { "-c:a", "libopus", output.string() });
     return arguments;
+}
+
+} // namespace
+
+Arguments webm_arguments(std::filesystem::path const& source, ExportOptions const& options, std::filesystem::path const& output, SourceKind kind)
+{
+    return webm_list(source, options, output, kind, {});
+}
+
+Arguments vp9_threading_arguments() { return { "-row-mt", "1" }; }
+
+Arguments threaded_webm_arguments(std::filesystem::path const& source, ExportOptions const& options, std::filesystem::path const& output, SourceKind kind)
+{
+    return webm_list(source, options, output, kind, vp9_threading_arguments());
 }
 
 std::string gif_scale_step(ExportOptions const& options, SourceKind kind)

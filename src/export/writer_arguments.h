@@ -44,7 +44,18 @@ enum class SourceKind {
 // VP9's constant quality from the export's quality: 40 - floor(quality / 4), within 15..40.
 [[nodiscard]] std::uint32_t webm_crf(std::uint32_t quality);
 
+// The WebM writer's list in its reference form: VP9 at the crf above, Opus sound.
 [[nodiscard]] Arguments webm_arguments(std::filesystem::path const& source, ExportOptions const&, std::filesystem::path const& output, SourceKind);
+
+// The encoder's threading options. Without row-based multithreading libvpx-vp9 splits a frame
+// only over its tile columns, four for a 1080p frame, so most of an 8-core machine sits idle.
+// Rows change neither the rate control nor the speed setting. The thread count is left to
+// ffmpeg, which already gives the encoder one thread per processor the process may run on.
+[[nodiscard]] Arguments vp9_threading_arguments();
+
+// The list the WebM writer runs: the reference list with the threading options after the
+// encoder's own and nothing else changed.
+[[nodiscard]] Arguments threaded_webm_arguments(std::filesystem::path const& source, ExportOptions const&, std::filesystem::path const& output, SourceKind);
 
 // The GIF's scale step: the factor applied to the width only for a raw source.
 [[nodiscard]] std::string gif_scale_step(ExportOptions const&, SourceKind);

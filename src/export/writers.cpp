@@ -19,7 +19,7 @@ Result<void> run_with_progress(ExportProgress& progress, Arguments const& argume
 Result<void> write_webm(std::filesystem::path const& source, ExportOptions const& options, std::filesystem::path const& output,
     SourceKind kind, ExportProgress& progress)
 {
-    return run_with_progress(progress, webm_arguments(source, options, output, kind));
+    return run_with_progress(progress, threaded_webm_arguments(source, options, output, kind));
 }
 
 Result<void> write_gif(std::filesystem::path const& source, ExportOptions const& options, std::filesystem::path const& output,

@@ -12,7 +12,7 @@
 
 namespace vimlo {
 
-// VP9 at a constant quality with Opus sound; one run.
+// VP9 at a constant quality with Opus sound, the encoder on every core; one run.
 [[nodiscard]] Result<void> write_webm(std::filesystem::path const& source, ExportOptions const&, std::filesystem::path const& output,
     SourceKind, ExportProgress&);
 

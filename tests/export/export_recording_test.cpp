@@ -1,4 +1,5 @@
 #include "export/export_flow.h"
+#include "support/capture_children.h"
 #include "support/export_fixture.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
@@ -6,12 +7,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +153,77 @@ INSTANTIATE_TEST_SUITE_P(Ways, ExportFormats,
                 o.speed = 100;
             },
             true, 2, "vp9", "opus", 320, 240, 1.5 }),
+    [](auto const& info) { return std::string(info.param.name); });
+
+// The encoder's command line as the export started it, read while it runs.
+std::string encoder_command_line_while(std::function<void()> const& work)
+{
+    std::atomic<bool> finished { false };
+    std::string seen;
+    std::thread watcher([&] {
+        while (!finished && seen.empty()) {
+            for (auto const pid : test::ffmpeg_processes_with("libvpx-vp9")) {
+                seen = test::process_command_line("/proc/" + std::to_string(pid));
+                if (!seen.empty())
+                    break;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    work();
+    finished = true;
+    watcher.join();
+    return seen;
+}
+
+// Arguments as /proc/<pid>/cmdline holds them, each ended by a NUL byte.
+std::string nul_joined(std::initializer_list<char const*> arguments)
+{
+    std::string joined;
+    for (auto const* argument : arguments)
+        (joined += argument) += '\0';
+    return joined;
+}
+
+struct WebmCase {
+    char const* name;
+    bool effects;
+};
+
+class WebmExport : public ExportRecording, public testing::WithParamInterface<WebmCase> { };
+
+// Rows spread over threads must still give a file that a player decodes from its first frame to
+// its last, picture and sound.
+TEST_P(WebmExport, RunsTheEncoderOnRowsAndPlaysWhole)
+{
+    auto options = options_for("webm");
+    if (GetParam().effects) {
+        add_side_files(/* nocursor */ true);
+        every_effect(options);
+    }
+    auto const output = folder() / "clip-export.webm";
+    test::EventLog app;
+    std::optional<Result<MediaInfo>> result;
+
+    auto const command_line = encoder_command_line_while([&] { result = export_recording(app, recording().string(), options, output.string()); });
+
+    ASSERT_TRUE(result->is_ok()) << result->error().text();
+    EXPECT_THAT(command_line, testing::HasSubstr(nul_joined({ "-crf", "18", "-row-mt", "1", "-c:a", "libopus" })));
+    auto const decoded = test::decode_whole(output);
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_NEAR(decoded.video_end_seconds, recording_seconds, 0.1);
+    EXPECT_NEAR(decoded.audio_end_seconds, recording_seconds, 0.1);
+    auto const probe = test::probe_media(output);
+    for (auto const& stream : probe["streams"]) {
+        if (stream.value("codec_type", "") != "video")
+            continue;
+        auto const rate = stream.value("r_frame_rate", std::string("0/1"));
+        double const fps = std::stod(rate.substr(0, rate.find('/'))) / std::stod(rate.substr(rate.find('/') + 1));
+        EXPECT_NEAR(decoded.video_frames, recording_seconds * fps, 1) << "at " << rate << " fps";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WebmExport, testing::Values(WebmCase { "plain", false }, WebmCase { "every_effect", true }),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(ExportRecording, PlainMp4IsACopyWithTwoEvents)

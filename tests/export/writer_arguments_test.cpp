@@ -49,6 +49,45 @@ TEST(WebmArguments, RenderedSourceNeverTrimsOrScales)
             "libopus", "out.webm" }));
 }
 
+TEST(ThreadedWebmArguments, PlainRecordingRunsTheEncoderOnRows)
+{
+    EXPECT_EQ(threaded_webm_arguments("rec.mp4", options_with(0, 0), "out.webm", SourceKind::Recording),
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "rec.mp4", "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "18", "-row-mt", "1", "-c:a",
+            "libopus", "out.webm" }));
+}
+
+struct ThreadingCase {
+    char const* name;
+    ExportOptions options;
+    SourceKind kind;
+    char const* source;
+};
+
+class ThreadedWebmAgainstTheReference : public testing::TestWithParam<ThreadingCase> { };
+
+// The list in use may differ from the reference only by the threading options, so that the
+// codec, its rate control, its speed and the sound stay exactly as the reference has them.
+TEST_P(ThreadedWebmAgainstTheReference, DiffersByTheThreadingOptionsAlone)
+{
+    auto const& c = GetParam();
+    auto const reference = webm_arguments(c.source, c.options, "out.webm", c.kind);
+    auto const threaded = threaded_webm_arguments(c.source, c.options, "out.webm", c.kind);
+    auto const threading = vp9_threading_arguments();
+
+    ASSERT_EQ(threaded.size(), reference.size() + threading.size());
+    // The sound's codec and the output close every list: the threading goes just before them.
+    Arguments expected = reference;
+    expected.insert(expected.end() - 3, threading.begin(), threading.end());
+    EXPECT_EQ(threaded, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ThreadedWebmAgainstTheReference,
+    testing::Values(ThreadingCase { "plain_recording", options_with(0, 0), SourceKind::Recording, "rec.mp4" },
+        ThreadingCase { "trimmed_scaled_low_quality", options_with(1.25f, 4, 0.5f, 15, 10), SourceKind::Recording, "rec.mp4" },
+        ThreadingCase { "rendered", options_with(1.25f, 4, 0.5f), SourceKind::Rendered, "x.processed.mp4" },
+        ThreadingCase { "source_named_like_an_option", options_with(0, 0), SourceKind::Recording, "-c:a" }),
+    [](auto const& info) { return std::string(info.param.name); });
+
 struct CrfCase {
     std::uint32_t quality;
     std::uint32_t crf;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -70,6 +71,30 @@ double duration_of(nlohmann::json const& probe)
     if (!probe.contains("format"))
         return 0;
     return std::stod(probe["format"].value("duration", "0"));
+}
+
+DecodedMedia decode_whole(std::filesystem::path const& path)
+{
+    auto output = run({ "ffprobe", "-v", "error", "-show_entries", "frame=media_type,best_effort_timestamp_time,pkt_duration_time", "-of", "json",
+        path.string() });
+    DecodedMedia decoded;
+    decoded.errors = output.stderr_bytes;
+    auto value = nlohmann::json::parse(output.stdout_bytes, nullptr, false);
+    if (value.is_discarded() || !value.contains("frames")) {
+        decoded.errors += "ffprobe gave no frames";
+        return decoded;
+    }
+    for (auto const& frame : value["frames"]) {
+        auto const seconds = [&](char const* key) { return std::stod(frame.value(key, std::string("0"))); };
+        double const end = seconds("best_effort_timestamp_time") + seconds("pkt_duration_time");
+        if (frame.value("media_type", "") == "video") {
+            ++decoded.video_frames;
+            decoded.video_end_seconds = std::max(decoded.video_end_seconds, end);
+        } else if (frame.value("media_type", "") == "audio") {
+            decoded.audio_end_seconds = std::max(decoded.audio_end_seconds, end);
+        }
+    }
+    return decoded;
 }
 
 bool index_before_media_data(std::filesystem::path const& path)

@@ -20,6 +20,16 @@ std::vector<std::string> codecs_of(nlohmann::json const& probe, std::string cons
 // The container's duration in seconds, 0 when unknown.
 double duration_of(nlohmann::json const& probe);
 
+// What decoding every frame of a file gives: how many video frames, where the last video and
+// the last audio frame end (seconds), and what the decoder complained of.
+struct DecodedMedia {
+    int video_frames { 0 };
+    double video_end_seconds { 0 };
+    double audio_end_seconds { 0 };
+    std::string errors;
+};
+DecodedMedia decode_whole(std::filesystem::path const&);
+
 // Whether the MP4's index box (moov) comes before its media data box (mdat).
 bool index_before_media_data(std::filesystem::path const&);
 
