@@ -15,7 +15,8 @@ namespace vimlo {
 
 // The files named after a recording: its full name followed by one of these.
 inline constexpr std::string_view webcam_side_file_suffix = ".webcam.mp4";
-inline constexpr std::array<std::string_view, 3> recording_side_file_suffixes { webcam_side_file_suffix, ".cursor.json", ".thumb.jpg" };
+inline constexpr std::string_view cursor_side_file_suffix = ".cursor.json";
+inline constexpr std::array<std::string_view, 3> recording_side_file_suffixes { webcam_side_file_suffix, cursor_side_file_suffix, ".thumb.jpg" };
 
 // The recording's side file of that suffix: its full path with the suffix appended.
 [[nodiscard]] std::filesystem::path side_file_of(std::filesystem::path const& recording, std::string_view suffix);
@@ -27,20 +28,31 @@ inline constexpr std::array<std::string_view, 3> recording_side_file_suffixes { 
 // The path with "-{number}" put before its extension: vimlo-X.mp4 gives vimlo-X-2.mp4.
 [[nodiscard]] std::filesystem::path numbered_path(std::filesystem::path const&, int number);
 
-// Told the path a recording has been given, the moment it has it: before its side files follow.
+// The side files that are made beside a recording in its work folder and placed with it, in the
+// order they are moved.
+inline constexpr std::array<std::string_view, 2> placed_side_file_suffixes { webcam_side_file_suffix, cursor_side_file_suffix };
+
+// Told the path chosen for a recording before anything is moved to it, and again for each
+// name tried after one that was taken meanwhile.
 using PlacedHook = std::function<void(std::filesystem::path const& recording)>;
 
-// A recording placed, and whether its webcam side file followed it.
+// A recording placed, and whether its side files followed it.
 struct PlacedRecording {
     std::filesystem::path path;
-    Result<void> webcam; // the failure of moving the webcam side file; it stays beside `made`
+    // The failure of moving a side file; that side file stays beside `made`.
+    Result<void> webcam;
+    Result<void> cursor;
 };
 
-// Moves `made`, and its webcam side file when there is one beside it, to `wanted`, or, when
-// that name or a side file's name of it is taken, to the first numbered name (-2, -3, …)
-// whose names are all free. Each move is one step that never replaces: a name that another
-// program takes meanwhile sends this one on to the next. Across file systems the file is
-// copied in under a hidden name first. Answers the path taken; on failure `made` stays.
+// Moves `made`, with the side files beside it (placed_side_file_suffixes), to `wanted`, or,
+// when that name or a side file's name of it is taken, to the first numbered name (-2, -3, …)
+// whose names are all free. The side files go first and the recording's own name comes last,
+// so that a recording is never seen in the output folder before its side files are beside it.
+// Each move is one step that never replaces: a name that another program takes meanwhile sends
+// this one on to the next, with the side files moved already brought back. Across file systems
+// a file is copied in under a hidden name first. Answers the path taken; a side file that
+// cannot be moved stays beside `made` and is said in the answer; on failure `made` stays, with
+// its side files.
 [[nodiscard]] Result<PlacedRecording> place_recording(std::filesystem::path const& made,
     std::filesystem::path const& wanted, PlacedHook const& placed = {});
 
