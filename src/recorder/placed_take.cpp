@@ -228,7 +228,10 @@ void forget_placed_recording(fs::path const& work_folder)
 
 bool undo_cut_short_placing(fs::path const& work_folder, fs::path const& recording)
 {
-    if (!entry_exists(recording_made_in(work_folder)) || !certainly_gone(recording))
+    // A folder left for its side files holds neither: its recording's own media went with the
+    // placing.
+    bool const makes_it = entry_exists(recording_made_in(work_folder)) || !segment_files_in(work_folder, "seg-").empty();
+    if (!makes_it || !certainly_gone(recording))
         return false;
     // The side files that went ahead of the recording serve nothing; everything they were made
     // of is still in the folder, and the take is made again.

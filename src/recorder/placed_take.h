@@ -72,8 +72,9 @@ struct PlacedTake {
 // Removes the marker: the folder names no recording.
 void forget_placed_recording(std::filesystem::path const& work_folder);
 
-// A folder whose marker names `recording` while the recording it made is still in it and
-// nothing has that name (the placing was cut short, by a kill for instance): the side files
+// A folder whose marker names `recording` while the recording it made, or the screen segments
+// it is made of, are still in it and nothing has that name (the placing was cut short, by a kill
+// for instance, or failed): the side files
 // that went ahead of it are removed, and so is the marker, so that the take is made again as
 // if it had never been placed; true then. False for any other folder, which is left as it is.
 [[nodiscard]] bool undo_cut_short_placing(std::filesystem::path const& work_folder, std::filesystem::path const& recording);
