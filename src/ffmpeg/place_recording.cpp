@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -83,7 +84,8 @@ void bring_back(std::vector<std::string_view> const& moved, fs::path const& made
 
 } // namespace
 
-Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wanted, PlacedHook const& placed)
+Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wanted, PlacedHook const& placed,
+    WriteBesideHook const& write_beside)
 {
     for (int number = 1; number <= most_numbered_names; ++number) {
         auto const candidate = number == 1 ? wanted : numbered_path(wanted, number);
@@ -100,7 +102,7 @@ Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wa
                 continue;
             auto side_moved = move_unless_taken(side, side_file_of(candidate, suffix));
             if (side_moved.is_error()) {
-                (suffix == webcam_side_file_suffix ? result.webcam : result.cursor) = side_moved.release_error();
+                result.webcam = side_moved.release_error();
                 continue;
             }
             if (!side_moved.value()) {
@@ -110,9 +112,20 @@ Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wa
             moved.push_back(suffix);
         }
         if (!taken) {
+            if (write_beside)
+                result.written = write_beside(candidate);
             auto recording_moved = move_unless_taken(made, candidate);
             if (recording_moved.is_ok() && recording_moved.value())
                 return result;
+            // What was written for this name serves no recording now; it is written again.
+            if (write_beside && result.written.is_ok()) {
+                for (auto const suffix : recording_side_file_suffixes) {
+                    if (std::find(moved.begin(), moved.end(), suffix) == moved.end()) {
+                        std::error_code ignored;
+                        fs::remove(side_file_of(candidate, suffix), ignored);
+                    }
+                }
+            }
             if (recording_moved.is_error()) {
                 bring_back(moved, made, candidate);
                 return recording_moved.release_error();

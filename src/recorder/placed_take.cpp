@@ -156,12 +156,14 @@ Result<void> write_left_cursor_track(fs::path const& work_folder, fs::path const
     if (entry_exists(cursor_side_path(recording)))
         return {};
     auto const track = cursor_track_of(work_folder, recording);
-    if (!track)
+    if (!track || !entry_exists(recording))
         return {};
-    // Written whole in the work folder first, so that the recording never has half of it.
-    auto const made = recording_made_in(work_folder);
-    VIMLO_TRY(write_track(made, *track));
-    return place_beside_recording(cursor_side_path(made), recording, cursor_side_file_suffix);
+    VIMLO_TRY(write_track(recording, *track));
+    if (!entry_exists(recording)) {
+        std::error_code ignored;
+        fs::remove(cursor_side_path(recording), ignored);
+    }
+    return {};
 }
 
 } // namespace
@@ -196,15 +198,15 @@ Result<PlacedTake> place_take(TakePieces const& pieces, fs::path const& work_fol
     std::function<std::optional<CursorTrack>(fs::path const& recording)> const& cursor)
 {
     auto made = VIMLO_TRY(make_recording_in_work_folder(pieces.screen_segments, pieces.webcam_segments, pieces.sounds, work_folder));
-    // Written beside the recording while both are in the work folder: placing moves the side
-    // files first and the recording last, so that it is listed only once they are beside it.
-    Result<void> cursor_written;
-    if (auto track = cursor(made.path))
-        cursor_written = write_track(made.path, *track);
+    // Read while the recording is still in the work folder (its frames' size, for the
+    // recovery), and written beside the name chosen before the recording has it: placing puts
+    // the side files first and the recording last, so that it is listed only once they are there.
+    auto const track = cursor(made.path);
     // The marker names the recording before anything moves to it: a start that meets the
     // placing cut short knows whose side files are in the output folder already.
-    auto placed = place_recording(made.path, wanted,
-        [&work_folder](fs::path const& chosen) { (void)remember_placed_recording(work_folder, chosen); });
+    auto placed = place_recording(
+        made.path, wanted, [&work_folder](fs::path const& chosen) { (void)remember_placed_recording(work_folder, chosen); },
+        [&track](fs::path const& chosen) { return track ? write_track(chosen, *track) : Result<void> {}; });
     if (placed.is_error()) {
         // The marker goes before what was made, so that the folder never names a recording it
         // does not hold without holding what makes it.
@@ -214,7 +216,7 @@ Result<PlacedTake> place_take(TakePieces const& pieces, fs::path const& work_fol
     }
     auto& placement = placed.value();
     Result<void> webcam = made.webcam.is_error() ? std::move(made.webcam) : std::move(placement.webcam);
-    Result<void> cursor_side = cursor_written.is_error() ? std::move(cursor_written) : std::move(placement.cursor);
+    Result<void> cursor_side = std::move(placement.written);
     AssembledRecording assembled { placement.path, made.facts, webcam };
     auto side_files = settle(work_folder, placement.path, std::move(webcam), std::move(cursor_side));
     return PlacedTake { std::move(assembled), std::move(side_files) };
@@ -236,7 +238,7 @@ bool undo_cut_short_placing(fs::path const& work_folder, fs::path const& recordi
     // The side files that went ahead of the recording serve nothing; everything they were made
     // of is still in the folder, and the take is made again.
     std::error_code ignored;
-    for (auto const suffix : placed_side_file_suffixes)
+    for (auto const suffix : { webcam_side_file_suffix, cursor_side_file_suffix })
         fs::remove(side_file_of(recording, suffix), ignored);
     forget_placed_recording(work_folder);
     return true;

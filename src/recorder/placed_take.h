@@ -57,9 +57,10 @@ struct PlacedTake {
     Result<void> side_files;
 };
 
-// The take's recording made from its pieces (make_recording_in_work_folder), its cursor side
-// file beside it from the track that `cursor` gives for it, and both placed as `wanted`, or
-// under the next free name (place_recording: the side files first, the recording last), the
+// The take's recording made from its pieces (make_recording_in_work_folder) and placed as
+// `wanted`, or under the next free name (place_recording: its webcam side file and the cursor
+// side file, from the track that `cursor` gives for the recording made, first, and the
+// recording's own name last), the
 // work folder naming it from the moment the name is chosen. The recording and its webcam side
 // file are flushed to the disk with their folder before any of the work folder goes. With every
 // side file in place the work folder goes, its marker last; otherwise it keeps only what they
