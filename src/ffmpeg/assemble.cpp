@@ -131,9 +131,20 @@ Result<void> make_webcam_side_file(std::vector<std::filesystem::path> const& web
     return result;
 }
 
-Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
+namespace {
+
+void remove_made_files(std::filesystem::path const& made)
+{
+    remove_if_present(made);
+    for (auto const suffix : placed_side_file_suffixes)
+        remove_if_present(side_file_of(made, suffix));
+}
+
+} // namespace
+
+Result<MadeRecording> make_recording_in_work_folder(std::vector<std::filesystem::path> const& screen_segments,
     std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
-    std::filesystem::path const& work_dir, std::filesystem::path const& recording, PlacedHook const& placed)
+    std::filesystem::path const& work_dir)
 {
     auto const kept = usable(screen_segments);
     if (kept.empty())
@@ -141,8 +152,7 @@ Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path>
 
     // What an earlier try of this folder left is made again.
     auto const made_here = recording_made_in(work_dir);
-    remove_if_present(made_here);
-    remove_if_present(side_file_of(made_here, webcam_side_file_suffix));
+    remove_made_files(made_here);
 
     auto const made = make_recording(kept, wavs, work_dir, made_here);
     auto const facts = made.is_ok() ? probe_media_facts(made_here) : MediaFacts {};
@@ -156,23 +166,33 @@ Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path>
             return made.error();
         return no_video();
     }
-    auto const unplaced = [&] {
-        remove_if_present(made_here);
-        remove_if_present(side_file_of(made_here, webcam_side_file_suffix));
-    };
     auto webcam = make_webcam_side_file(webcam_segments, made_here);
     // A join that its deadline cut is left for a later try with the whole work folder.
     if (webcam.is_error() && child_run_deadline_passed()) {
-        unplaced();
+        remove_made_files(made_here);
         return webcam.release_error();
     }
-    auto moved = place_recording(made_here, recording, placed);
+    return MadeRecording { made_here, facts, std::move(webcam) };
+}
+
+void remove_made_recording(std::filesystem::path const& work_dir)
+{
+    remove_made_files(recording_made_in(work_dir));
+}
+
+Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
+    std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
+    std::filesystem::path const& work_dir, std::filesystem::path const& recording, PlacedHook const& placed)
+{
+    auto made = VIMLO_TRY(make_recording_in_work_folder(screen_segments, webcam_segments, wavs, work_dir));
+    auto moved = place_recording(made.path, recording, placed);
     if (moved.is_error()) {
-        unplaced();
+        remove_made_files(made.path);
         return moved.release_error();
     }
     auto& placement = moved.value();
-    return AssembledRecording { std::move(placement.path), facts, webcam.is_error() ? std::move(webcam) : std::move(placement.webcam) };
+    return AssembledRecording { std::move(placement.path), made.facts,
+        made.webcam.is_error() ? std::move(made.webcam) : std::move(placement.webcam) };
 }
 
 } // namespace vimlo

@@ -23,20 +23,38 @@ struct AssembledRecording {
     Result<void> webcam;
 };
 
+// A recording made in its work folder and read back there, not yet placed.
+struct MadeRecording {
+    std::filesystem::path path; // recording_made_in(work_dir)
+    MediaFacts facts;
+    // Why there is no webcam side file beside it although usable webcam segments were there.
+    Result<void> webcam;
+};
+
 // Joins the usable screen segments, mixes the WAV tracks (system sound first) into the video
 // as AAC with the index at the front, and joins the usable webcam segments into the
-// recording's ".webcam.mp4" side file. A mix that fails gives a recording without sound; a
-// remux that fails gives the video copied. All of it is made inside the work folder and read
-// back there; only then is it moved to `recording`, or beside it under the next free name
-// (place_recording, which tells `placed`), so that no file already in the output folder is
-// ever replaced and a recording cut short by a crash never shows there. A webcam side file
-// that cannot be made or moved leaves the recording placed without it, and says so in
-// `webcam`. Nothing in the work folder is removed here, whatever happens: without a usable
-// screen segment the answer is the no-video error; a recording that cannot be read back is
-// removed, and the answer is the Io error of a folder that cannot be written (a full disk),
-// else the failure met on the way, else the no-video error. A run cut by its thread's
-// ChildRunDeadline fails the whole assembly, so that the work folder keeps everything for a
-// later one.
+// recording's ".webcam.mp4" side file, all inside the work folder, and reads the recording
+// back there. A mix that fails gives a recording without sound; a remux that fails gives the
+// video copied. A webcam side file that cannot be made is said in `webcam`. Nothing else in the
+// work folder is touched, whatever happens: without a usable screen segment the answer is the
+// no-video error; a recording that cannot be read back is removed, and the answer is the Io
+// error of a folder that cannot be written (a full disk), else the failure met on the way,
+// else the no-video error. A run cut by its thread's ChildRunDeadline fails the whole of it,
+// so that the work folder keeps everything for a later one.
+[[nodiscard]] Result<MadeRecording> make_recording_in_work_folder(std::vector<std::filesystem::path> const& screen_segments,
+    std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
+    std::filesystem::path const& work_dir);
+
+// Removes what make_recording_in_work_folder made there and what was made beside it (its side
+// files), when a placing did not go through.
+void remove_made_recording(std::filesystem::path const& work_dir);
+
+// The recording made in the work folder (make_recording_in_work_folder) and moved to
+// `recording`, or beside it under the next free name (place_recording, which tells `placed`),
+// so that no file already in the output folder is ever replaced and a recording cut short by
+// a crash never shows there. A webcam side file that cannot be made or moved leaves the
+// recording placed without it, and says so in `webcam`. Nothing in the work folder but what
+// was made is removed here; a failure to place removes what was made.
 [[nodiscard]] Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
     std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
     std::filesystem::path const& work_dir, std::filesystem::path const& recording, PlacedHook const& placed = {});

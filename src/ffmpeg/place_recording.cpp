@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace vimlo {
 
@@ -71,23 +73,65 @@ fs::path numbered_path(fs::path const& path, int number)
     return path.parent_path() / fmt::format("{}-{}{}", path.stem().string(), number, path.extension().string());
 }
 
-Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wanted, PlacedHook const& placed)
+namespace {
+
+// Side files moved beside `candidate` go back beside `made`, for the next name or a later try.
+void bring_back(std::vector<std::string_view> const& moved, fs::path const& made, fs::path const& candidate)
+{
+    for (auto const suffix : moved)
+        (void)move_unless_taken(side_file_of(candidate, suffix), side_file_of(made, suffix));
+}
+
+} // namespace
+
+Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wanted, PlacedHook const& placed,
+    WriteBesideHook const& write_beside)
 {
     for (int number = 1; number <= most_numbered_names; ++number) {
         auto const candidate = number == 1 ? wanted : numbered_path(wanted, number);
         if (name_taken(candidate))
             continue;
-        if (!VIMLO_TRY(move_unless_taken(made, candidate)))
-            continue;
         if (placed)
             placed(candidate);
-        // The name is this recording's now: no other recording's side file can come to
-        // carry it, so the webcam's cannot meet one.
-        PlacedRecording result { candidate, {} };
-        auto const webcam = side_file_of(made, webcam_side_file_suffix);
-        if (entry_exists(webcam))
-            result.webcam = place_side_file(webcam, candidate, webcam_side_file_suffix);
-        return result;
+        PlacedRecording result { candidate, {}, {} };
+        std::vector<std::string_view> moved;
+        bool taken = false;
+        for (auto const suffix : placed_side_file_suffixes) {
+            auto const side = side_file_of(made, suffix);
+            if (!entry_exists(side))
+                continue;
+            auto side_moved = move_unless_taken(side, side_file_of(candidate, suffix));
+            if (side_moved.is_error()) {
+                result.webcam = side_moved.release_error();
+                continue;
+            }
+            if (!side_moved.value()) {
+                taken = true;
+                break;
+            }
+            moved.push_back(suffix);
+        }
+        if (!taken) {
+            if (write_beside)
+                result.written = write_beside(candidate);
+            auto recording_moved = move_unless_taken(made, candidate);
+            if (recording_moved.is_ok() && recording_moved.value())
+                return result;
+            // What was written for this name serves no recording now; it is written again.
+            if (write_beside && result.written.is_ok()) {
+                for (auto const suffix : recording_side_file_suffixes) {
+                    if (std::find(moved.begin(), moved.end(), suffix) == moved.end()) {
+                        std::error_code ignored;
+                        fs::remove(side_file_of(candidate, suffix), ignored);
+                    }
+                }
+            }
+            if (recording_moved.is_error()) {
+                bring_back(moved, made, candidate);
+                return recording_moved.release_error();
+            }
+        }
+        bring_back(moved, made, candidate);
     }
     return AppError::io(static_cast<int>(std::errc::file_exists));
 }

@@ -37,6 +37,13 @@ namespace vimlo::platform {
 // (a full disk is "No space left on device"), `to` is removed again.
 [[nodiscard]] Result<void> copy_to_new_file(std::filesystem::path const& from, std::filesystem::path const& to);
 
+// Brings the file's content to the disk: until then a crash or a power cut can lose what was
+// written, even under a name that survives. The file itself is never changed.
+[[nodiscard]] Result<void> flush_file_to_disk(std::filesystem::path const&);
+// Brings the folder's entries (a file renamed into it, one made in it) to the disk: a rename
+// reaches the disk only with its folder.
+[[nodiscard]] Result<void> flush_folder_to_disk(std::filesystem::path const& folder);
+
 // Writes and flushes a little into a new file in the folder and removes it again: the
 // system's error when the folder does not take it (a full disk, a read-only one). This tells
 // a full disk from a failure of a child's own, whose text does not carry the system's error.

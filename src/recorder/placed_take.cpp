@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <system_error>
+#include <vector>
 
 namespace vimlo {
 
@@ -21,6 +22,34 @@ AppError side_file_failure(std::string_view what, AppError const& error)
 {
     return AppError::message(
         fmt::format("녹화는 저장했지만 {}을 저장하지 못했습니다: {} (다음에 Vimlo를 열 때 다시 시도합니다)", what, error.text()));
+}
+
+AppError not_on_disk(AppError const& error)
+{
+    return AppError::message(fmt::format(
+        "녹화는 저장했지만 디스크에 다 기록되었는지 확인하지 못했습니다: {} (다음에 Vimlo를 열 때 다시 시도합니다)", error.text()));
+}
+
+// Whether the recording is certainly gone: nothing of that name in a folder that is there.
+// A folder that cannot be reached now (a disk not mounted) may bring it back.
+bool certainly_gone(fs::path const& recording)
+{
+    std::error_code error;
+    if (fs::symlink_status(recording, error).type() != fs::file_type::not_found)
+        return false;
+    return fs::is_directory(recording.parent_path(), error);
+}
+
+// The recording and its webcam side file reach the disk, with their names, before anything
+// they were made from goes: until then a power cut can leave them empty, with the only other
+// copy deleted. (The cursor side file was flushed as it was written.)
+Result<void> flush_placed(fs::path const& recording)
+{
+    VIMLO_TRY(platform::flush_file_to_disk(recording));
+    auto const webcam = side_file_of(recording, webcam_side_file_suffix);
+    if (entry_exists(webcam))
+        VIMLO_TRY(platform::flush_file_to_disk(webcam));
+    return platform::flush_folder_to_disk(recording.parent_path());
 }
 
 // What a side file still to be made needs of the work folder.
@@ -47,17 +76,40 @@ void drop_made_media(fs::path const& work_folder)
     }
 }
 
+// The work folder of a placed take goes with its marker last: until then it names the recording
+// it served, so that a start meeting it half removed makes no second, partial recording of
+// what is left; once the marker is gone nothing is left that a start makes a recording of.
+void remove_placed_work_folder(fs::path const& work_folder)
+{
+    std::vector<fs::path> entries;
+    std::error_code error;
+    fs::directory_iterator listing(work_folder, error);
+    for (auto const end = fs::directory_iterator(); !error && listing != end; listing.increment(error)) {
+        if (listing->path().filename() != placed_marker_name)
+            entries.push_back(listing->path());
+    }
+    std::error_code ignored;
+    for (auto const& entry : entries)
+        fs::remove_all(entry, ignored);
+    fs::remove(work_folder / placed_marker_name, ignored);
+    fs::remove_all(work_folder, ignored);
+}
+
 // Whole side files in place: the folder goes. Otherwise it stays with what they need and
-// the recording it serves named in it.
+// the recording it serves named in it. Nothing goes before the recording is on the disk.
 Result<void> settle(fs::path const& work_folder, fs::path const& recording, Result<void> webcam, Result<void> cursor)
 {
+    // Asked again: on a full disk the first try may have had no room.
+    if (!placed_recording_of(work_folder))
+        (void)remember_placed_recording(work_folder, recording);
+    if (auto flushed = flush_placed(recording); flushed.is_error())
+        return not_on_disk(flushed.error());
     if (webcam.is_ok() && cursor.is_ok()) {
-        std::error_code ignored;
-        fs::remove_all(work_folder, ignored);
+        remove_placed_work_folder(work_folder);
         return {};
     }
     drop_made_media(work_folder);
-    // Asked again with room made: on a full disk the first try may have had none.
+    // Asked again with room made.
     if (!placed_recording_of(work_folder))
         (void)remember_placed_recording(work_folder, recording);
     if (webcam.is_error())
@@ -71,6 +123,20 @@ Result<void> write_track(fs::path const& recording, CursorTrack const& track)
         track.samples.clicks, track.samples.keys);
 }
 
+// A side file made in the work folder goes beside the recording only while the recording is
+// there: one deleted meanwhile (from the library) gets nothing beside its missing name.
+Result<void> place_beside_recording(fs::path const& made_side, fs::path const& recording, std::string_view suffix)
+{
+    if (!entry_exists(recording))
+        return {};
+    VIMLO_TRY(place_side_file(made_side, recording, suffix));
+    if (!entry_exists(recording)) {
+        std::error_code ignored;
+        fs::remove(side_file_of(recording, suffix), ignored);
+    }
+    return {};
+}
+
 Result<void> place_left_webcam(fs::path const& work_folder, fs::path const& recording)
 {
     if (entry_exists(side_file_of(recording, webcam_side_file_suffix)))
@@ -82,7 +148,7 @@ Result<void> place_left_webcam(fs::path const& work_folder, fs::path const& reco
         if (!entry_exists(made_side))
             return {}; // no usable webcam segment
     }
-    return place_side_file(made_side, recording, webcam_side_file_suffix);
+    return place_beside_recording(made_side, recording, webcam_side_file_suffix);
 }
 
 Result<void> write_left_cursor_track(fs::path const& work_folder, fs::path const& recording)
@@ -90,24 +156,14 @@ Result<void> write_left_cursor_track(fs::path const& work_folder, fs::path const
     if (entry_exists(cursor_side_path(recording)))
         return {};
     auto const track = cursor_track_of(work_folder, recording);
-    return track ? write_track(recording, *track) : Result<void> {};
-}
-
-// Where the placed recording's side files stand.
-struct SideFiles {
-    // The assembly's word on the webcam side file; a failure left it (or its segments) behind.
-    Result<void> webcam;
-    std::optional<CursorTrack> cursor; // none: the take had no sampler
-};
-
-// After the recording has been placed: the cursor side file is written beside it, and when
-// every side file is in place the work folder goes; otherwise settle() keeps what they need.
-Result<void> finish_placed_take(fs::path const& work_folder, fs::path const& recording, SideFiles sides)
-{
-    Result<void> cursor;
-    if (sides.cursor)
-        cursor = write_track(recording, *sides.cursor);
-    return settle(work_folder, recording, std::move(sides.webcam), std::move(cursor));
+    if (!track || !entry_exists(recording))
+        return {};
+    VIMLO_TRY(write_track(recording, *track));
+    if (!entry_exists(recording)) {
+        std::error_code ignored;
+        fs::remove(cursor_side_path(recording), ignored);
+    }
+    return {};
 }
 
 } // namespace
@@ -141,11 +197,51 @@ std::optional<CursorTrack> cursor_track_of(fs::path const& work_folder, fs::path
 Result<PlacedTake> place_take(TakePieces const& pieces, fs::path const& work_folder, fs::path const& wanted,
     std::function<std::optional<CursorTrack>(fs::path const& recording)> const& cursor)
 {
-    auto made = VIMLO_TRY(assemble_recording(pieces.screen_segments, pieces.webcam_segments, pieces.sounds, work_folder,
-        wanted, [&work_folder](fs::path const& placed) { (void)remember_placed_recording(work_folder, placed); }));
-    auto webcam = std::move(made.webcam);
-    auto side_files = finish_placed_take(work_folder, made.path, SideFiles { std::move(webcam), cursor(made.path) });
-    return PlacedTake { std::move(made), std::move(side_files) };
+    auto made = VIMLO_TRY(make_recording_in_work_folder(pieces.screen_segments, pieces.webcam_segments, pieces.sounds, work_folder));
+    // Read while the recording is still in the work folder (its frames' size, for the
+    // recovery), and written beside the name chosen before the recording has it: placing puts
+    // the side files first and the recording last, so that it is listed only once they are there.
+    auto const track = cursor(made.path);
+    // The marker names the recording before anything moves to it: a start that meets the
+    // placing cut short knows whose side files are in the output folder already.
+    auto placed = place_recording(
+        made.path, wanted, [&work_folder](fs::path const& chosen) { (void)remember_placed_recording(work_folder, chosen); },
+        [&track](fs::path const& chosen) { return track ? write_track(chosen, *track) : Result<void> {}; });
+    if (placed.is_error()) {
+        // The marker goes before what was made, so that the folder never names a recording it
+        // does not hold without holding what makes it.
+        forget_placed_recording(work_folder);
+        remove_made_recording(work_folder);
+        return placed.release_error();
+    }
+    auto& placement = placed.value();
+    Result<void> webcam = made.webcam.is_error() ? std::move(made.webcam) : std::move(placement.webcam);
+    Result<void> cursor_side = std::move(placement.written);
+    AssembledRecording assembled { placement.path, made.facts, webcam };
+    auto side_files = settle(work_folder, placement.path, std::move(webcam), std::move(cursor_side));
+    return PlacedTake { std::move(assembled), std::move(side_files) };
+}
+
+void forget_placed_recording(fs::path const& work_folder)
+{
+    std::error_code ignored;
+    fs::remove(work_folder / placed_marker_name, ignored);
+}
+
+bool undo_cut_short_placing(fs::path const& work_folder, fs::path const& recording)
+{
+    // A folder left for its side files holds neither: its recording's own media went with the
+    // placing.
+    bool const makes_it = entry_exists(recording_made_in(work_folder)) || !segment_files_in(work_folder, "seg-").empty();
+    if (!makes_it || !certainly_gone(recording))
+        return false;
+    // The side files that went ahead of the recording serve nothing; everything they were made
+    // of is still in the folder, and the take is made again.
+    std::error_code ignored;
+    for (auto const suffix : { webcam_side_file_suffix, cursor_side_file_suffix })
+        fs::remove(side_file_of(recording, suffix), ignored);
+    forget_placed_recording(work_folder);
+    return true;
 }
 
 Result<void> finish_left_side_files(fs::path const& work_folder, fs::path const& recording)
@@ -154,8 +250,7 @@ Result<void> finish_left_side_files(fs::path const& work_folder, fs::path const&
     if (fs::symlink_status(recording, error).type() == fs::file_type::not_found) {
         // Deleted or moved away from a folder that is there: its side files would serve nothing.
         if (fs::is_directory(recording.parent_path(), error)) {
-            std::error_code ignored;
-            fs::remove_all(work_folder, ignored);
+            remove_placed_work_folder(work_folder);
             return {};
         }
         return AppError::io(static_cast<int>(std::errc::no_such_file_or_directory)); // a disk not mounted now
@@ -164,6 +259,11 @@ Result<void> finish_left_side_files(fs::path const& work_folder, fs::path const&
         return AppError::io(error.value());
     auto webcam = place_left_webcam(work_folder, recording);
     auto cursor = write_left_cursor_track(work_folder, recording);
+    if (certainly_gone(recording)) {
+        // Deleted while its side files were made: none of them was left beside its name.
+        remove_placed_work_folder(work_folder);
+        return {};
+    }
     return settle(work_folder, recording, std::move(webcam), std::move(cursor));
 }
 

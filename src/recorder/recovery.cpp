@@ -147,7 +147,7 @@ FolderOutcome recover_folder(fs::path const& folder, RecoveryPlaces const& place
     auto const lock = take_abandoned_folder(folder);
     if (!lock || !writers_have_finished(folder, places))
         return {}; // a live session's
-    if (auto const placed = placed_recording_of(folder))
+    if (auto const placed = placed_recording_of(folder); placed && !undo_cut_short_placing(folder, *placed))
         return { std::nullopt, finish_left_side_files(folder, *placed).is_ok() };
 
     auto const name = folder.filename().string();

@@ -58,16 +58,24 @@ TEST_P(PlaceRecording, TakesTheFirstNameWhoseFilesAreAllFree)
     std::optional<std::string> webcam_when_told;
     auto const placed = place_recording(work / "recording.mp4", output / "vimlo-20260101-120005.mp4",
         [&](fs::path const& recording) {
-            EXPECT_EQ(test::read_bytes(recording), "ours");
+            EXPECT_FALSE(fs::exists(recording)) << "told the name before anything moves to it";
             webcam_when_told = test::read_bytes(work / "recording.mp4.webcam.mp4");
+        },
+        [&](fs::path const& recording) -> Result<void> {
+            EXPECT_FALSE(fs::exists(recording)) << "written beside the name before the recording has it";
+            EXPECT_EQ(test::read_bytes(recording.string() + ".webcam.mp4"), "our camera");
+            write(recording.string() + ".cursor.json", "our cursor");
+            return {};
         });
 
     ASSERT_TRUE(placed.is_ok()) << placed.error().text();
     EXPECT_EQ(placed.value().path, output / GetParam().placed);
     EXPECT_EQ(test::read_bytes(placed.value().path), "ours");
-    EXPECT_EQ(webcam_when_told, "our camera") << "told before the side file follows";
+    EXPECT_EQ(webcam_when_told, "our camera") << "told before the side file moves";
     EXPECT_TRUE(placed.value().webcam.is_ok());
+    EXPECT_TRUE(placed.value().written.is_ok());
     EXPECT_EQ(test::read_bytes(placed.value().path.string() + ".webcam.mp4"), "our camera");
+    EXPECT_EQ(test::read_bytes(placed.value().path.string() + ".cursor.json"), "our cursor");
     EXPECT_FALSE(fs::exists(work / "recording.mp4"));
     for (auto const& name : GetParam().present) {
         if (!name.ends_with(".link")) {

@@ -87,6 +87,33 @@ Result<void> copy_to_new_file(std::filesystem::path const& from, std::filesystem
     return copied;
 }
 
+namespace {
+
+Result<void> flush_opened(std::filesystem::path const& path, int flags)
+{
+    int const fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return AppError::io(errno);
+    FileDescriptor file(fd);
+    if (::fsync(file.fd()) != 0)
+        return AppError::io(errno);
+    return {};
+}
+
+} // namespace
+
+Result<void> flush_file_to_disk(std::filesystem::path const& path)
+{
+    // Read-only: a file another program may hold open for reading is flushed all the same, and
+    // no link is followed into a file that is not the one named.
+    return flush_opened(path, O_RDONLY | O_NOFOLLOW);
+}
+
+Result<void> flush_folder_to_disk(std::filesystem::path const& folder)
+{
+    return flush_opened(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+}
+
 Result<FileDescriptor> open_folder_handle(std::filesystem::path const& path)
 {
     int const fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
