@@ -208,6 +208,9 @@ Result<void> write_cut_sound(std::filesystem::path const& sound_path, std::vecto
         return true;
     };
     auto copy = [&](std::uint64_t from, std::uint64_t frames) {
+        // A cut that copies nothing may start anywhere, past any place a file can seek to.
+        if (frames == 0)
+            return true;
         if (std::fseek(in.get(), long(wav_header_size + from * block), SEEK_SET) != 0)
             return false;
         while (frames > 0) {

@@ -183,6 +183,18 @@ TEST(CutSound, StopsOnceItsThreadsDeadlineHasPassed)
     EXPECT_EQ(std::filesystem::file_size(folder.path() / "whole.wav"), wav_header_size + frames * 2u);
 }
 
+// A journal's stretch placed far past the file's end (the plan's "a stretch past the file's end")
+// is silence; the other cuts keep their sound.
+TEST(CutSound, ACutFarPastTheFilesEndIsSilence)
+{
+    test::TempDir folder;
+    write_counting_wav(folder.path() / "in.wav", 10);
+    std::uint64_t const past = 9'223'372'036'854'775'807u;
+    std::vector<SoundCut> const cuts { { 2, 2, 0, 5 }, { (std::int64_t(1) << 61) + 100, 3, past, past } };
+    ASSERT_TRUE(write_cut_sound(folder.path() / "in.wav", cuts, folder.path() / "out.wav").is_ok());
+    EXPECT_EQ(samples_of(folder.path() / "out.wav"), (std::vector<std::uint16_t> { 2, 3, 0, 0, 0 }));
+}
+
 TEST(CutSound, RefusesAFileThatIsNoSound)
 {
     test::TempDir folder;

@@ -750,14 +750,14 @@ protected:
         fs::remove_all(pieces(), ignored);
     }
 
-    // Each work folder's files and their sizes; a sound lined up with the picture is made again
-    // by every try, and left out.
+    // Each work folder's files and their sizes, but for the lock that a pass takes and a sound
+    // lined up with the picture, which every try makes again.
     static std::set<std::pair<std::string, std::uintmax_t>> files_of(std::vector<fs::path> const& folders)
     {
         std::set<std::pair<std::string, std::uintmax_t>> files;
         for (auto const& folder : folders)
             for (auto const& entry : fs::directory_iterator(folder))
-                if (!entry.path().filename().string().ends_with(".aligned.wav"))
+                if (auto const name = entry.path().filename().string(); name != "session.lock" && !name.ends_with(".aligned.wav"))
                     files.insert({ folder.filename().string() + "/" + entry.path().filename().string(), entry.file_size() });
         return files;
     }
@@ -812,6 +812,7 @@ TEST_P(RealProgramOverAnHourLongTake, ClosedDuringAStepOfTheRecoveryEndsAtOnceAn
     auto const ending = std::chrono::steady_clock::now() - asked_to_end;
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    RecordProperty("exit_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ending).count()));
     EXPECT_LT(ending, std::chrono::seconds(3)) << "the exit waited for the recovery";
     EXPECT_EQ(test::session_folders(videos), folders);
     EXPECT_EQ(files_of(folders), files) << "a work folder changed";
