@@ -2,6 +2,7 @@
 
 #include "ffmpeg/locate.h"
 #include "ffmpeg/probes.h"
+#include "ffmpeg/quiet_run.h"
 #include "lib/decimal_text.h"
 
 #include <charconv>
@@ -31,11 +32,10 @@ std::optional<std::string> ffprobe_answer(std::filesystem::path const& media)
         media.string() });
     probe.set_stdout(platform::Stdio::pipe());
     probe.set_stderr(platform::Stdio::null());
-    auto outcome = probe.output();
-    auto* output = std::get_if<platform::Output>(&outcome);
-    if (!output || output->status.is_error() || !output->status.value().success())
+    auto output = run_for_output(std::move(probe));
+    if (output.is_error() || output.value().status.is_error() || !output.value().status.value().success())
         return std::nullopt;
-    return output->stdout_bytes;
+    return std::move(output.value().stdout_bytes);
 }
 
 }

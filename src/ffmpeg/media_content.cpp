@@ -1,6 +1,7 @@
 #include "ffmpeg/media_content.h"
 
 #include "ffmpeg/locate.h"
+#include "ffmpeg/quiet_run.h"
 
 #include <charconv>
 #include <cstdint>
@@ -87,15 +88,13 @@ Result<bool> ffmpeg_finds_content(std::filesystem::path const& path, StreamKind 
         kind == StreamKind::Video ? "0:v:0" : "0:a:0", "-c", "copy", "-f", "null", "-progress", "pipe:1", "-nostats", "-" });
     command.set_stdout(platform::Stdio::pipe());
     command.set_stderr(platform::Stdio::pipe());
-    auto outcome = command.output();
-    auto* output = std::get_if<platform::Output>(&outcome);
-    if (!output)
-        return std::get<platform::SpawnError>(outcome).to_io();
-    if (output->status.is_error())
-        return output->status.error();
+    // An exit that cuts the reading short has shown nothing: the timed-out error.
+    auto const output = VIMLO_TRY(run_for_output(std::move(command)));
+    if (output.status.is_error())
+        return output.status.error();
     std::error_code error;
     auto const bytes = std::filesystem::file_size(path, error);
-    auto const verdict = content_verdict(output->status.value(), output->stdout_bytes, output->stderr_bytes, kind,
+    auto const verdict = content_verdict(output.status.value(), output.stdout_bytes, output.stderr_bytes, kind,
         error ? std::numeric_limits<std::uint64_t>::max() : bytes);
     if (!verdict)
         return AppError::message("ffmpeg could not read " + path.filename().string());

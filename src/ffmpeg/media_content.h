@@ -25,8 +25,9 @@ enum class StreamKind {
 
 // True when ffmpeg reads a frame of video (or a moment of sound) out of the file; false when
 // it reads the file through and finds none, or finds no media of that kind in it at all. An
-// error when ffmpeg could not tell: not found, not started, failing for a reason of its own, or
-// unable to read a file larger than what one holds before its first frame (damaged, not empty).
+// error when ffmpeg could not tell: not found, not started, failing for a reason of its own,
+// unable to read a file larger than what one holds before its first frame (damaged, not empty),
+// or ended by a deadline of this thread (run_for_output).
 [[nodiscard]] Result<bool> ffmpeg_finds_content(std::filesystem::path const&, StreamKind);
 
 // The answer of one reading of a file of `file_bytes` from how it ended, its progress report

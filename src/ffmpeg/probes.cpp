@@ -1,6 +1,7 @@
 #include "ffmpeg/probes.h"
 
 #include "ffmpeg/locate.h"
+#include "ffmpeg/quiet_run.h"
 #include "lib/decimal_text.h"
 #include "lib/utf8.h"
 
@@ -55,8 +56,14 @@ std::optional<std::uint32_t> parse_unsigned(std::string_view text)
     return value;
 }
 
-// What "ffmpeg -hide_banner -i path" writes to standard error; empty when it cannot run.
-std::optional<std::string> input_diagnostics(std::filesystem::path const& path)
+enum class Reading {
+    CutAtTheDeadline, // ended with the deadline of this thread: its caller sees that nothing is known
+    Whole,            // run to its end: its caller's fallback would pass for a reading
+};
+
+// What "ffmpeg -hide_banner -i path" writes to standard error; none when it cannot run, or is
+// cut short.
+std::optional<std::string> input_diagnostics(std::filesystem::path const& path, Reading reading = Reading::CutAtTheDeadline)
 {
     auto command = ffmpeg_command();
     if (command.is_error())
@@ -65,8 +72,14 @@ std::optional<std::string> input_diagnostics(std::filesystem::path const& path)
     probe.args({ "-hide_banner", "-i", path.string() });
     probe.set_stdout(platform::Stdio::pipe());
     probe.set_stderr(platform::Stdio::pipe());
-    auto outcome = probe.output();
-    auto* output = std::get_if<platform::Output>(&outcome);
+    std::optional<platform::Output> output;
+    if (reading == Reading::Whole) {
+        auto outcome = probe.output();
+        if (auto* whole = std::get_if<platform::Output>(&outcome))
+            output = std::move(*whole);
+    } else if (auto cut = run_for_output(std::move(probe)); cut.is_ok()) {
+        output = cut.release_value();
+    }
     if (!output)
         return std::nullopt;
     // ffmpeg without an output file always exits with an error; only the text matters.
@@ -183,7 +196,8 @@ double probe_duration(std::filesystem::path const& path)
 
 VideoSize probe_video_size(std::filesystem::path const& path)
 {
-    auto const text = input_diagnostics(path);
+    // Its fallback cannot be told from a frame size read; it reads a header only.
+    auto const text = input_diagnostics(path, Reading::Whole);
     return text ? video_size_from_diagnostics(*text) : fallback_size;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-// Facts read out of ffmpeg's own diagnostics for a media file. Neither probe fails.
+// Facts read out of ffmpeg's own diagnostics for a media file. Neither probe fails. Under a
+// deadline of this thread (run_for_output) a probe that it cuts short knows nothing, all but the
+// frame size's, which is run to its end: its fallback would pass for what the file says.
 
 #include <cstdint>
 #include <filesystem>

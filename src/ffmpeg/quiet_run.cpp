@@ -107,4 +107,19 @@ Result<platform::ExitStatus> run_quietly(platform::Command command)
     return deadline_passed_error();
 }
 
+Result<platform::Output> run_for_output(platform::Command command)
+{
+    if (child_run_deadline_passed())
+        return deadline_passed_error();
+    auto outcome = !t_deadline && !t_cutoff ? command.output()
+                                            : command.output([] { return child_run_deadline_passed(); }, deadline_poll_interval);
+    if (auto* error = std::get_if<platform::SpawnError>(&outcome))
+        return error->to_io();
+    auto& output = std::get<platform::Output>(outcome);
+    // A child that ended by itself as the deadline came answers what it found.
+    if (output.status.is_ok() && output.status.value().signalled && child_run_deadline_passed())
+        return deadline_passed_error();
+    return std::move(output);
+}
+
 } // namespace vimlo

@@ -15,10 +15,16 @@ namespace vimlo {
 // asked for after it is not started; both answer the timed-out error.
 [[nodiscard]] Result<platform::ExitStatus> run_quietly(platform::Command);
 
-// While it lives, the children that run_quietly runs on this thread must be done by `at` (the
-// earlier of this and an enclosing deadline): a recording finished while the program exits
-// has only the moments a logout gives, and what a child has not made by then is made again
-// from the work folder at the next start.
+// Runs a command as Command::output() does, its piped streams read to their end, under this
+// thread's deadline and cutoff as run_quietly: a child still running when it passes is ended,
+// and a run asked for after it is not started; both answer the timed-out error. A failure to
+// start the command is an I/O error.
+[[nodiscard]] Result<platform::Output> run_for_output(platform::Command);
+
+// While it lives, the children that run_quietly and run_for_output run on this thread must be
+// done by `at` (the earlier of this and an enclosing deadline): a recording finished while the
+// program exits has only the moments a logout gives, and what a child has not made by then is
+// made again from the work folder at the next start.
 class ChildRunDeadline {
 public:
     explicit ChildRunDeadline(std::chrono::steady_clock::time_point at);
@@ -43,8 +49,8 @@ private:
     std::atomic<std::chrono::steady_clock::rep> m_at { std::chrono::steady_clock::time_point::max().time_since_epoch().count() };
 };
 
-// While it lives, the children that run_quietly runs on this thread are ended at the cutoff's
-// time too, from the moment it is set, however far into their run they are.
+// While it lives, the children that run_quietly and run_for_output run on this thread are ended
+// at the cutoff's time too, from the moment it is set, however far into their run they are.
 class ChildRunCutoffScope {
 public:
     explicit ChildRunCutoffScope(ChildRunCutoff const&);

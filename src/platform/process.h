@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,6 +111,11 @@ public:
     // Starts one child, reads every piped output stream to its end (both at once, so that
     // neither can fill up and stall the child) and waits for it.
     [[nodiscard]] std::variant<Output, SpawnError> output();
+    // The same, asking `end_now` at least every `check_interval` while the child runs: once it
+    // says so the child is ended at once (SIGKILL), and what it had written is answered with
+    // that status.
+    [[nodiscard]] std::variant<Output, SpawnError> output(std::function<bool()> const& end_now,
+        std::chrono::milliseconds check_interval);
 
 private:
     std::filesystem::path m_program;

@@ -320,8 +320,12 @@ std::optional<CapturedSound> finish_audio_capture(AudioCapture capture)
 {
     capture.end_worker();
     auto const& shared = *capture.m_shared;
-    if (shared.bytes_written.load(std::memory_order_relaxed) > 0)
-        return CapturedSound { shared.wav_path, shared.stretches };
+    if (shared.bytes_written.load(std::memory_order_relaxed) > 0) {
+        CapturedSound sound { shared.wav_path, {} };
+        for (std::size_t k = 0; k < shared.stretches.size(); ++k)
+            sound.stretches.emplace(k, shared.stretches[k]);
+        return sound;
+    }
     std::error_code ignored;
     std::filesystem::remove(shared.wav_path, ignored);
     return std::nullopt;

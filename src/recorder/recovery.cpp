@@ -49,7 +49,7 @@ std::vector<CapturedSound> sounds_in(fs::path const& folder)
         std::error_code error;
         auto const size = fs::file_size(path, error);
         if (!error && size > wav_header_size && repair_wav_sizes(path))
-            sounds.push_back({ path, read_sound_journal(path).value_or(std::vector<SoundStretchStart> {}) });
+            sounds.push_back({ path, read_sound_journal(path).value_or(SoundStretches {}) });
     }
     return sounds;
 }
@@ -164,6 +164,10 @@ FolderOutcome recover_folder(fs::path const& folder, RecoveryPlaces const& place
             [&folder](fs::path const& made) { return cursor_track_of(folder, made); });
         if (placed.is_ok())
             return { placed.value().made.path, placed.value().side_files.is_ok() };
+        // Work that the exit cut short has shown nothing of the folder: it stays whole for the
+        // next start, and no more of it is read now.
+        if (child_run_deadline_passed())
+            return {};
     }
     if (!shown_to_hold_nothing(folder))
         return {};

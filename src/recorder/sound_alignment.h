@@ -44,17 +44,21 @@ struct SoundCut {
 
 // The cuts, one per picture stretch. The sound stretch of a picture stretch is the one whose
 // time overlaps it most; without times on both sides, the stretch of the same place, unshifted.
-std::vector<SoundCut> plan_sound_cuts(std::vector<SoundStretchStart> const& stretches, std::uint64_t total_frames,
+// A picture whose own stretch lost its start gets the sound that ends where the next known
+// stretch begins, laid against its own end.
+std::vector<SoundCut> plan_sound_cuts(SoundStretches const& stretches, std::uint64_t total_frames,
     std::uint32_t sample_rate_hz, std::vector<PictureStretch> const& pictures);
 
-// Writes the sound of `sound` laid out by the cuts into `output`, a WAV of the same format.
+// Writes the sound of `sound` laid out by the cuts into `output`, a WAV of the same format. Under
+// a deadline of this thread (ChildRunDeadline, ChildRunCutoff) that passes, it stops between
+// chunks with the timed-out error; what it wrote is then left for the caller to remove.
 [[nodiscard]] Result<void> write_cut_sound(std::filesystem::path const& sound, std::vector<SoundCut> const&,
     std::filesystem::path const& output);
 
 // The sound files to mix, system sound first as given: each one lined up with the usable
 // screen segments into "<name>.aligned.wav" beside it, or, when that cannot be done (a
 // segment whose length cannot be read, a file that cannot be read or written, a sound whose
-// stretches are not known), as it is.
+// stretches are not known, a deadline of this thread that passed), as it is.
 std::vector<std::filesystem::path> sounds_in_step_with_picture(std::vector<CapturedSound> const&,
     std::vector<ScreenSegmentStart> const& segments);
 

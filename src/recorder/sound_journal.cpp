@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,13 @@ struct JournalLine {
     SoundStretchStart stretch;
 };
 
+// The sample arithmetic of the alignment is signed: a frame past this one is no frame of a file.
+constexpr std::uint64_t last_frame = std::numeric_limits<std::int64_t>::max();
+// The last microsecond after 1970 that the wall clock's time points hold; the capture never
+// writes a moment before 1970.
+constexpr std::uint64_t last_us = std::chrono::duration_cast<std::chrono::microseconds>(WallClock::duration::max()).count();
+
+// A line whose values no capture writes is refused as a torn one is.
 std::optional<JournalLine> read_line(std::string_view text)
 {
     auto const line = nlohmann::json::parse(text, nullptr, /* allow_exceptions */ false);
@@ -36,14 +45,15 @@ std::optional<JournalLine> read_line(std::string_view text)
         return std::nullopt;
     auto const frame = line.find("f");
     auto const index = line.find("s");
-    if (frame == line.end() || index == line.end() || !frame->is_number_unsigned() || !index->is_number_unsigned())
+    if (frame == line.end() || index == line.end() || !frame->is_number_unsigned() || !index->is_number_unsigned()
+        || frame->get<std::uint64_t>() > last_frame)
         return std::nullopt;
     JournalLine read { index->get<std::size_t>(), { frame->get<std::uint64_t>(), std::nullopt } };
     if (auto const us = line.find("us"); us != line.end()) {
-        if (!us->is_number_integer())
+        if (!us->is_number_unsigned() || us->get<std::uint64_t>() > last_us)
             return std::nullopt;
-        read.stretch.captured_at = WallClock::time_point(
-            std::chrono::duration_cast<WallClock::duration>(std::chrono::microseconds(us->get<std::int64_t>())));
+        read.stretch.captured_at = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
+            std::chrono::microseconds(static_cast<std::int64_t>(us->get<std::uint64_t>()))));
     }
     return read;
 }
@@ -73,23 +83,22 @@ void SoundJournalWriter::record(std::size_t index, SoundStretchStart const& stre
     m_line_cut = m_file.write_all(text).is_error();
 }
 
-std::optional<std::vector<SoundStretchStart>> read_sound_journal(std::filesystem::path const& wav)
+std::optional<SoundStretches> read_sound_journal(std::filesystem::path const& wav)
 {
     auto text = platform::read_whole_file(sound_journal_path(wav));
     if (text.is_error())
         return std::nullopt;
-    std::vector<SoundStretchStart> stretches;
+    SoundStretches stretches;
     std::string_view rest = text.value();
     // Only lines that end in a line feed were written whole.
     for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
         auto const line = read_line(rest.substr(0, end));
         rest.remove_prefix(end + 1);
-        if (!line)
+        // The capture goes from stretch to stretch and never back. A stretch whose lines were
+        // lost leaves its place empty; the ones after it hold theirs.
+        if (!line || (!stretches.empty() && line->index < stretches.rbegin()->first))
             continue;
-        if (line->index == stretches.size())
-            stretches.push_back(line->stretch);
-        else if (line->index + 1 == stretches.size())
-            stretches.back() = line->stretch;
+        stretches[line->index] = line->stretch;
     }
     return stretches;
 }

@@ -10,7 +10,9 @@
 //                                             clock (since 1970)
 //   {"f":96000,"s":1}                         stretch 1 begins at frame 96000, time unknown
 //
-// A line that a cut-off write left unfinished, or one out of order, is skipped on reading.
+// A line that a cut-off write left unfinished, one out of order, or one whose values no capture
+// writes (a frame past 2^63 - 1, a moment before 1970 or past what the clock holds) is skipped
+// on reading. A stretch whose lines are all lost keeps its place empty; those after it keep theirs.
 
 #include "platform/file_descriptor.h"
 #include "recorder/sound_stretch.h"
@@ -18,7 +20,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <vector>
 
 namespace vimlo {
 
@@ -46,7 +47,7 @@ private:
     bool m_line_cut { false }; // the last write may have stopped inside a line
 };
 
-// The stretches the journal beside `wav` gives, in order; none when there is no journal.
-[[nodiscard]] std::optional<std::vector<SoundStretchStart>> read_sound_journal(std::filesystem::path const& wav);
+// The stretches the journal beside `wav` gives; none when there is no journal.
+[[nodiscard]] std::optional<SoundStretches> read_sound_journal(std::filesystem::path const& wav);
 
 } // namespace vimlo

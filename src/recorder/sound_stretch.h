@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <vector>
 
 namespace vimlo {
 
@@ -17,10 +18,15 @@ struct SoundStretchStart {
     bool operator==(SoundStretchStart const&) const = default;
 };
 
-// A finished sound file of a recording and its stretches, in order.
+// The stretches of one sound file by their place among the take's stretches, the first 0. A
+// place that none holds is a stretch whose start was lost (the lines of a journal that a full
+// disk did not take): its samples lie somewhere between the starts of the stretches around it.
+using SoundStretches = std::map<std::size_t, SoundStretchStart>;
+
+// A finished sound file of a recording and its stretches.
 struct CapturedSound {
     std::filesystem::path wav;
-    std::vector<SoundStretchStart> stretches;
+    SoundStretches stretches;
 };
 
 } // namespace vimlo

@@ -3,6 +3,7 @@
 
 #include "ffmpeg/media_content.h"
 
+#include "ffmpeg/quiet_run.h"
 #include "recorder/wav_header.h"
 #include "support/child_process.h"
 #include "support/media.h"
@@ -114,6 +115,21 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaContent,
             StreamKind::Audio, false },
         FileCase { "sound_asked_for_video", "system.wav", [](auto const& f) { test::make_wav(f, 0.5); }, StreamKind::Video, false }),
     [](auto const& info) { return std::string(info.param.what); });
+
+// The exit cuts the start's pass short: a reading it ends, or one asked for after it, has shown
+// nothing of the file.
+TEST(MediaContentAtTheExit, IsNotShownByAReadingTheDeadlineCut)
+{
+    test::TempDir folder;
+    auto const file = folder.path() / "seg-000.mp4";
+    make_fragmented_video(file, 1);
+    ChildRunDeadline const passed(std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+
+    auto const found = ffmpeg_finds_content(file, StreamKind::Video);
+
+    ASSERT_TRUE(found.is_error()) << "said " << found.value();
+    EXPECT_EQ(found.error(), deadline_passed_error());
+}
 
 struct ReadingCase {
     char const* what;

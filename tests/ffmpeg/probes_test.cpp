@@ -1,6 +1,8 @@
 #include "ffmpeg/probes.h"
 
+#include "ffmpeg/container_duration.h"
 #include "ffmpeg/locate.h"
+#include "ffmpeg/quiet_run.h"
 #include "ffmpeg/run.h"
 #include "support/fake_program.h"
 #include "support/media.h"
@@ -147,6 +149,25 @@ TEST(Probes, AFileCutShortOfItsIndexIsNotPlayable)
 
     EXPECT_FALSE(probe_media_facts(cut).playable());
     EXPECT_FALSE(probe_media_facts(folder.path() / "absent.mp4").playable());
+}
+
+// The exit cuts the start's pass short: a probe it cuts knows nothing, and says so; the frame
+// size, whose fallback would pass for a reading, is still read.
+TEST(Probes, KnowNothingOnceTheirThreadsDeadlineHasPassed)
+{
+    test::TempDir folder;
+    auto const file = folder.path() / "clip.mp4";
+    auto command = ffmpeg_command();
+    ASSERT_TRUE(command.is_ok());
+    command.value().args({ "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+        "testsrc=size=320x240:rate=25:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", file.string() });
+    ASSERT_TRUE(run_ffmpeg(std::move(command.value())).is_ok());
+    ChildRunDeadline const passed(std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+
+    EXPECT_EQ(probe_container_duration(file), std::nullopt);
+    EXPECT_FALSE(probe_media_facts(file).playable());
+    EXPECT_EQ(probe_duration(file), 0);
+    EXPECT_EQ(probe_video_size(file), (VideoSize { 320, 240 }));
 }
 
 TEST(Probes, FallBackForAFileThatIsNotThere)

@@ -92,6 +92,69 @@ INSTANTIATE_TEST_SUITE_P(Children, RunUnderDeadline,
         DeadlineCase { "asked for after the deadline", -1ms, "touch \"$1\"", true, false }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
+// The same for a child whose streams are read: what outlives the deadline is ended there, and
+// what ends in time answers what it wrote.
+TEST_P(RunUnderDeadline, EndsWhatOutlivesTheDeadlineWhileItsOutputIsRead)
+{
+    test::TempDir folder;
+    auto const marker = folder.path() / "written";
+    auto const script = test::write_script(folder.path(), "child", "echo said; echo told >&2; " + GetParam().script);
+    platform::Command command(script);
+    command.arg(marker.string());
+    command.set_stdout(platform::Stdio::pipe());
+    command.set_stderr(platform::Stdio::pipe());
+
+    auto const started = Clock::now();
+    auto output = [&] {
+        ChildRunDeadline const deadline(started + GetParam().deadline_in);
+        return run_for_output(std::move(command));
+    }();
+    auto const took = Clock::now() - started;
+
+    if (GetParam().answers_timed_out) {
+        ASSERT_TRUE(output.is_error());
+        EXPECT_EQ(output.error(), deadline_passed_error());
+        EXPECT_LT(took, GetParam().deadline_in + 2s) << "ended at the deadline, not at its own end";
+    } else {
+        ASSERT_TRUE(output.is_ok()) << output.error().text();
+        ASSERT_TRUE(output.value().status.is_ok());
+        EXPECT_TRUE(output.value().status.value().success());
+        EXPECT_EQ(output.value().stdout_bytes, "said\n");
+        EXPECT_EQ(output.value().stderr_bytes, "told\n");
+    }
+    EXPECT_EQ(fs::exists(marker), GetParam().marker_written);
+    EXPECT_FALSE(some_process_keeps_argument(marker.string())) << "nothing of the child is left running";
+}
+
+// The exit sets the cutoff of a pass from another thread while the pass's child runs and writes.
+TEST(ChildRunCutoff, EndsAChildWhoseOutputIsReadWhenSetMeanwhile)
+{
+    test::TempDir folder;
+    auto const marker = folder.path() / "written";
+    auto const script = test::write_script(folder.path(), "child", "while :; do echo more; sleep 0.1; done; touch \"$1\"");
+    platform::Command command(script);
+    command.arg(marker.string());
+    command.set_stdout(platform::Stdio::pipe());
+    ChildRunCutoff cutoff;
+    std::thread exit([&cutoff] {
+        std::this_thread::sleep_for(300ms);
+        cutoff.cut_at(Clock::now());
+    });
+
+    auto const started = Clock::now();
+    auto const output = [&] {
+        ChildRunCutoffScope const scope(cutoff);
+        return run_for_output(std::move(command));
+    }();
+    exit.join();
+
+    ASSERT_TRUE(output.is_error());
+    EXPECT_EQ(output.error(), deadline_passed_error());
+    EXPECT_LT(Clock::now() - started, 2s);
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_FALSE(some_process_keeps_argument(marker.string())) << "nothing of the child is left running";
+}
+
 TEST(ChildRunDeadline, AnInnerDeadlineCannotPutOffAnOuterOne)
 {
     ChildRunDeadline const outer(Clock::now() - 1ms);

@@ -248,13 +248,13 @@ TEST(AudioStretches, EachStartIsPlacedAndDatedByThePacketsAge)
     ASSERT_TRUE(sound);
 
     ASSERT_EQ(sound->stretches.size(), 2u);
-    EXPECT_EQ(sound->stretches[0].frame, 0u);
+    EXPECT_EQ(sound->stretches.at(0).frame, 0u);
     // The second begins where the first stretch's sound ends, filled at least to its active time.
-    EXPECT_GE(double(sound->stretches[1].frame) / 48000, 0.55);
+    EXPECT_GE(double(sound->stretches.at(1).frame) / 48000, 0.55);
     auto const seconds_after = [](WallClock::time_point a, WallClock::time_point b) {
         return std::chrono::duration<double>(a - b).count();
     };
-    for (auto const& [stretch, begun] : { std::pair { sound->stretches[0], started }, std::pair { sound->stretches[1], resumed } }) {
+    for (auto const& [stretch, begun] : { std::pair { sound->stretches.at(0), started }, std::pair { sound->stretches.at(1), resumed } }) {
         ASSERT_TRUE(stretch.captured_at);
         EXPECT_NEAR(seconds_after(*stretch.captured_at, begun), -0.3, 0.1);
     }
@@ -264,9 +264,9 @@ TEST(AudioStretches, EachStartIsPlacedAndDatedByThePacketsAge)
     ASSERT_TRUE(journal);
     ASSERT_EQ(journal->size(), sound->stretches.size());
     for (std::size_t k = 0; k < journal->size(); ++k) {
-        EXPECT_EQ((*journal)[k].frame, sound->stretches[k].frame);
-        ASSERT_TRUE((*journal)[k].captured_at);
-        EXPECT_LT(std::chrono::abs(*(*journal)[k].captured_at - *sound->stretches[k].captured_at), 1us);
+        EXPECT_EQ(journal->at(k).frame, sound->stretches.at(k).frame);
+        ASSERT_TRUE(journal->at(k).captured_at);
+        EXPECT_LT(std::chrono::abs(*journal->at(k).captured_at - *sound->stretches.at(k).captured_at), 1us);
     }
 }
 

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 namespace vimlo {
@@ -133,7 +135,28 @@ TEST_P(SoundSync, PutsTheBeepAtTheFlashAndLastsAsLongAsTheClock)
 struct KilledCase {
     char const* name;
     int pauses; // of a second each, before the stretch with the flash
+    // The sound journal's lines of this stretch taken away after the kill, as a write lost on
+    // a full disk leaves the journal.
+    std::optional<int> lost_stretch = std::nullopt;
 };
+
+// The journal without the lines of stretch `lost`.
+void lose_journal_lines(fs::path const& journal, int lost)
+{
+    std::ifstream in(journal);
+    std::string kept;
+    int removed = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\"s\":" + std::to_string(lost) + ",") != std::string::npos
+            || line.find("\"s\":" + std::to_string(lost) + "}") != std::string::npos)
+            ++removed;
+        else
+            kept += line + "\n";
+    }
+    in.close();
+    ASSERT_GT(removed, 0) << "no line of stretch " << lost << " in " << journal;
+    std::ofstream(journal, std::ios::trunc) << kept;
+}
 
 class RecoveredSoundSync : public testing::TestWithParam<KilledCase> {
 protected:
@@ -171,6 +194,11 @@ TEST_P(RecoveredSoundSync, PutsTheBeepAtTheFlashAsTheStopWould)
         ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
     }
     m_flash.hide();
+    if (GetParam().lost_stretch) {
+        auto const folders = test::session_folders(m_home.path() / "Videos" / "Vimlo");
+        ASSERT_EQ(folders.size(), 1u);
+        lose_journal_lines(folders[0] / "system.stretches.jsonl", *GetParam().lost_stretch);
+    }
 
     test::InvokeSession next(m_home.path());
     auto const placed = next.wait_for_event("vimlo://recovered");
@@ -187,7 +215,8 @@ TEST_P(RecoveredSoundSync, PutsTheBeepAtTheFlashAsTheStopWould)
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledTakes, RecoveredSoundSync,
-    testing::Values(KilledCase { "without_a_pause", 0 }, KilledCase { "after_two_pauses", 2 }),
+    testing::Values(KilledCase { "without_a_pause", 0 }, KilledCase { "after_two_pauses", 2 },
+        KilledCase { "after_two_pauses_the_middle_stretchs_journal_lines_lost", 2, 1 }),
     [](auto const& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Recordings, SoundSync,

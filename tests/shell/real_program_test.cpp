@@ -2,6 +2,8 @@
 // and the global hotkeys, driven through a test page and real key presses.
 
 #include "library/recordings_list.h"
+#include "platform/audio.h"
+#include "recorder/wav_header.h"
 #include "support/capture_children.h"
 #include "support/fake_program.h"
 #include "support/invoke_session.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -693,6 +696,147 @@ TEST_F(RealProgram, ClosedWhileTheRecoveryRunsEndsAtOnceAndLeavesTheTakeForTheNe
     EXPECT_GT(test::duration_of(test::probe_media(placed->get<std::string>())), 2.0);
     EXPECT_TRUE(test::session_folders(videos).empty());
 }
+
+// A page that closes its window when the pause hotkey is pressed.
+constexpr char const* closing_on_hotkey_page = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>closing test</title></head><body><script>
+const report = (text) => window.webkit.messageHandlers.vimloTest.postMessage(String(text));
+report("boot " + window.vimlo.label);
+if (window.vimlo.label === "main")
+  window.vimlo.listen("vimlo://hotkey", (action) => {
+    if (action === "toggle-pause") { report("closing"); window.vimlo.window.close(); }
+  });
+</script></body></html>
+)HTML";
+
+struct HeldStep {
+    char const* name;
+    // Shell `case` patterns of the ffmpeg runs held a minute each, "" for none; whether ffprobe's are.
+    char const* held_ffmpeg_runs;
+    bool ffprobe_held;
+    bool sound_only_folder_first; // a work folder holding only sound comes before the take
+};
+
+// Named by what it shows, in the test list too.
+void PrintTo(HeldStep const& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+// The pieces of an hour-long take, made cheaply once for the suite: a 64x64 segment at 5 frames a
+// second and an hour of silence at 48 kHz (345 MB, a file with holes), linked into each test's
+// work folder.
+class RealProgramOverAnHourLongTake : public RealProgram, public testing::WithParamInterface<HeldStep> {
+protected:
+    static fs::path pieces() { return fs::canonical(fs::temp_directory_path()) / ("vimlo-hour-" + std::to_string(::getpid())); }
+
+    static void SetUpTestSuite()
+    {
+        fs::create_directories(pieces());
+        ASSERT_EQ(run("ffmpeg -loglevel error -y -f lavfi -i color=c=gray:s=64x64:r=5 -t 3600 -c:v libx264 -preset ultrafast "
+                      "-bf 0 -f mp4 -movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 "
+                      + quoted(pieces() / "seg-000.mp4")),
+            0);
+        std::uint32_t const frames = 48000 * 3600;
+        platform::AudioFormat const mono { platform::SampleKind::Pcm, 1, 48000, 16, 2 };
+        auto const header = wav_header(mono, frames * 2u);
+        std::ofstream(pieces() / "system.wav", std::ios::binary).write(reinterpret_cast<char const*>(header.data()), header.size());
+        fs::resize_file(pieces() / "system.wav", wav_header_size + frames * 2u);
+    }
+
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        fs::remove_all(pieces(), ignored);
+    }
+
+    // Each work folder's files and their sizes, but for the lock that a pass takes and a sound
+    // lined up with the picture, which every try makes again.
+    static std::set<std::pair<std::string, std::uintmax_t>> files_of(std::vector<fs::path> const& folders)
+    {
+        std::set<std::pair<std::string, std::uintmax_t>> files;
+        for (auto const& folder : folders)
+            for (auto const& entry : fs::directory_iterator(folder))
+                if (auto const name = entry.path().filename().string(); name != "session.lock" && !name.ends_with(".aligned.wav"))
+                    files.insert({ folder.filename().string() + "/" + entry.path().filename().string(), entry.file_size() });
+        return files;
+    }
+};
+
+// The window closed while the start's recovery is at one step of its pass over an hour-long
+// killed take (ffmpeg runs of that step held a minute by a stand-in; the sound's alignment
+// caught as it writes): the program ends at once, every work folder is as it was, and the next
+// start makes the recording.
+TEST_P(RealProgramOverAnHourLongTake, ClosedDuringAStepOfTheRecoveryEndsAtOnceAndLeavesTheFoldersWhole)
+{
+    fs::path const videos = m_home / "Videos/Vimlo";
+    auto const take = videos / ".vimlo-session-20260101-120000";
+    fs::create_directories(take);
+    fs::create_hard_link(pieces() / "seg-000.mp4", take / "seg-000.mp4");
+    fs::create_hard_link(pieces() / "system.wav", take / "system.wav");
+    std::ofstream(take / "system.stretches.jsonl") << "{\"f\":0,\"s\":0,\"us\":1767268800000000}\n";
+    auto const sound_only = videos / ".vimlo-session-20260101-110000";
+    if (GetParam().sound_only_folder_first) {
+        fs::create_directories(sound_only);
+        fs::create_hard_link(pieces() / "system.wav", sound_only / "system.wav");
+    }
+    auto const folders = test::session_folders(videos);
+    auto const files = files_of(folders);
+
+    m_path_first = m_root / "slow-bin";
+    fs::create_directories(m_path_first);
+    std::string const hold = "touch " + quoted(m_root / "held") + "; i=0; while [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done";
+    test::write_script(m_path_first, "ffmpeg",
+        *GetParam().held_ffmpeg_runs ? std::string("case \"$*\" in ") + GetParam().held_ffmpeg_runs + ") " + hold + ";; esac\n"
+                                           "exec /usr/bin/ffmpeg \"$@\""
+                                     : "exec /usr/bin/ffmpeg \"$@\"");
+    test::write_script(m_path_first, "ffprobe", (GetParam().ffprobe_held ? hold + "\n" : "") + "exec /usr/bin/ffprobe \"$@\"");
+    std::ofstream(m_root / "page/index.html") << closing_on_hotkey_page;
+
+    start();
+    expect_lines({ "boot main" });
+    auto const aligned = take / "system.aligned.wav";
+    auto const at_the_step = [&] {
+        std::error_code error;
+        if (*GetParam().held_ffmpeg_runs || GetParam().ffprobe_held)
+            return fs::exists(m_root / "held");
+        return fs::file_size(aligned, error) > (1u << 20) && !error;
+    };
+    for (int i = 0; i < 1200 && !at_the_step(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(at_the_step()) << "the recovery never reached the step";
+    auto const asked_to_end = std::chrono::steady_clock::now();
+    ASSERT_EQ(run("xdotool key ctrl+alt+p"), 0);
+    expect_lines({ "closing" });
+    int const status = wait_for_exit();
+    auto const ending = std::chrono::steady_clock::now() - asked_to_end;
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    RecordProperty("exit_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ending).count()));
+    EXPECT_LT(ending, std::chrono::seconds(3)) << "the exit waited for the recovery";
+    EXPECT_EQ(test::session_folders(videos), folders);
+    EXPECT_EQ(files_of(folders), files) << "a work folder changed";
+    EXPECT_TRUE(list_recordings_in(videos).empty()) << "nothing half made";
+
+    test::InvokeSession next(m_home);
+    auto const placed = next.wait_for_event("vimlo://recovered");
+    ASSERT_TRUE(placed) << "the next start made nothing";
+    auto const probed = test::probe_media(placed->get<std::string>());
+    EXPECT_GT(test::duration_of(probed), 3590.0);
+    EXPECT_EQ(test::codecs_of(probed, "audio"), std::vector<std::string> { "aac" });
+    EXPECT_EQ(test::session_folders(videos),
+        GetParam().sound_only_folder_first ? std::vector<fs::path> { sound_only } : std::vector<fs::path> {})
+        << "a folder of sound alone stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RealProgramOverAnHourLongTake,
+    testing::Values(
+        // A mix that the exit cuts short shows nothing of the folder: no reading of its files follows.
+        HeldStep { "the_mix_and_any_reading_after_it", "*+faststart*|*\"-c copy -f null -progress\"*", false, false },
+        HeldStep { "the_content_scan", "*\"-c copy -f null -progress\"*", false, true },
+        HeldStep { "the_probe_of_a_segments_length", "", true, false },
+        HeldStep { "the_aligned_sounds_write", "", false, false }),
+    [](auto const& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Ways, RealProgramExit,
     testing::Values(ExitCase { "sigterm", SIGTERM, false }, ExitCase { "sigint_while_paused", SIGINT, true },

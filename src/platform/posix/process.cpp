@@ -322,6 +322,11 @@ std::variant<ChildProcess, SpawnError> Command::spawn()
 
 std::variant<Output, SpawnError> Command::output()
 {
+    return output({}, {});
+}
+
+std::variant<Output, SpawnError> Command::output(std::function<bool()> const& end_now, std::chrono::milliseconds check_interval)
+{
     auto spawned = spawn();
     if (auto* error = std::get_if<SpawnError>(&spawned))
         return *error;
@@ -336,7 +341,13 @@ std::variant<Output, SpawnError> Command::output()
         std::string* bytes;
     };
     Source sources[] = { { &out, &out_bytes }, { &err, &err_bytes } };
+    int const timeout_ms = end_now ? static_cast<int>(check_interval.count()) : -1;
+    bool ended = false;
     for (;;) {
+        if (end_now && end_now()) {
+            ended = true;
+            break;
+        }
         pollfd fds[2];
         Source* polled[2];
         nfds_t count = 0;
@@ -349,7 +360,8 @@ std::variant<Output, SpawnError> Command::output()
         }
         if (count == 0)
             break;
-        if (::poll(fds, count, -1) < 0) {
+        int const ready = ::poll(fds, count, timeout_ms);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break; // cannot happen with valid descriptors; the child is still waited for
@@ -364,6 +376,19 @@ std::variant<Output, SpawnError> Command::output()
             else if (read_count == 0 || errno != EINTR)
                 polled[i]->file->close();
         }
+    }
+    // A child whose streams have ended may still be running.
+    while (end_now && !ended) {
+        auto status = child.wait_for(check_interval, std::min(check_interval, std::chrono::milliseconds(20)));
+        if (status.is_error() || status.value())
+            break;
+        ended = end_now();
+    }
+    if (ended) {
+        child.kill();
+        // Its pipes may be held by a child of its own: they are let go of unread.
+        out.close();
+        err.close();
     }
     auto status = child.wait();
     return Output { std::move(status), std::move(out_bytes), std::move(err_bytes) };
