@@ -16,7 +16,7 @@ if(EXISTS ${stamp})
     string(STRIP "${installed}" installed)
 endif()
 if(NOT installed STREQUAL wanted)
-    execute_process(COMMAND npm ci --no-audit --no-fund
+    execute_process(COMMAND npm ci --no-audit --no-fund --no-update-notifier
         WORKING_DIRECTORY ${VIMLO_UI_DIR} COMMAND_ERROR_IS_FATAL ANY)
     file(WRITE ${stamp} "${wanted}\n")
 endif()
