@@ -1,7 +1,6 @@
 # The page: built with npm into ui/dist/, then every file of it compressed with brotli into a
-# generated table that the static library vimlo_page serves from (app_definition/).
-
-find_program(VIMLO_NPM npm REQUIRED)
+# generated table that the static library vimlo_page serves from (app_definition/). Which
+# Node.js builds it is decided at build time, by scripts/page-node.
 
 set(VIMLO_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 set(VIMLO_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
@@ -16,10 +15,11 @@ list(APPEND VIMLO_UI_SOURCES
 
 add_custom_command(
     OUTPUT ${VIMLO_PAGE_DIR}/dist.stamp
-    COMMAND ${CMAKE_COMMAND} -DVIMLO_NPM=${VIMLO_NPM} -DVIMLO_UI_DIR=${VIMLO_UI_DIR}
+    COMMAND ${CMAKE_COMMAND} -DVIMLO_SCRIPTS_DIR=${CMAKE_SOURCE_DIR}/scripts -DVIMLO_UI_DIR=${VIMLO_UI_DIR}
             -P ${CMAKE_SOURCE_DIR}/cmake/page_build.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${VIMLO_PAGE_DIR}/dist.stamp
     DEPENDS ${VIMLO_UI_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/page_build.cmake
+            ${CMAKE_SOURCE_DIR}/scripts/page-node ${CMAKE_SOURCE_DIR}/scripts/page-install-stamp
     COMMENT "Building the page (npm run build)"
     VERBATIM)
 
