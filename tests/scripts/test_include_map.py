@@ -1,21 +1,9 @@
 """scripts/include-map: which includes break the layering that docs/layout.md's table states."""
-import importlib.machinery
-import importlib.util
-import pathlib
 import unittest
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+from script_module import load_script
 
-
-def load_include_map():
-    loader = importlib.machinery.SourceFileLoader("include_map", str(ROOT / "scripts" / "include-map"))
-    spec = importlib.util.spec_from_loader("include_map", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
-include_map = load_include_map()
+include_map = load_script("include-map", "include_map")
 
 
 class LayeringTest(unittest.TestCase):

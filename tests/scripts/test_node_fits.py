@@ -1,25 +1,13 @@
 """scripts/node-fits: whether a Node.js satisfies every engines range of the page's lock file."""
-import importlib.machinery
-import importlib.util
 import json
 import pathlib
 import subprocess
 import tempfile
 import unittest
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-SCRIPTS = ROOT / "scripts"
+from script_module import SCRIPTS, load_script
 
-
-def load_node_fits():
-    loader = importlib.machinery.SourceFileLoader("node_fits", str(SCRIPTS / "node-fits"))
-    spec = importlib.util.spec_from_loader("node_fits", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
-node_fits = load_node_fits()
+node_fits = load_script("node-fits", "node_fits")
 
 
 class RangeTest(unittest.TestCase):
