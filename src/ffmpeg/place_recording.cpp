@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -85,7 +84,7 @@ void bring_back(std::vector<std::string_view> const& moved, fs::path const& made
 } // namespace
 
 Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wanted, PlacedHook const& placed,
-    WriteBesideHook const& write_beside)
+    WriteBeside const& write_beside)
 {
     for (int number = 1; number <= most_numbered_names; ++number) {
         auto const candidate = number == 1 ? wanted : numbered_path(wanted, number);
@@ -111,20 +110,24 @@ Result<PlacedRecording> place_recording(fs::path const& made, fs::path const& wa
             }
             moved.push_back(suffix);
         }
+        bool written = false;
+        if (!taken && write_beside.write) {
+            auto wrote = write_beside.write(side_file_of(candidate, write_beside.suffix));
+            if (wrote.is_error())
+                result.written = wrote.release_error();
+            else if (wrote.value())
+                written = true;
+            else
+                taken = true;
+        }
         if (!taken) {
-            if (write_beside)
-                result.written = write_beside(candidate);
             auto recording_moved = move_unless_taken(made, candidate);
             if (recording_moved.is_ok() && recording_moved.value())
                 return result;
             // What was written for this name serves no recording now; it is written again.
-            if (write_beside && result.written.is_ok()) {
-                for (auto const suffix : recording_side_file_suffixes) {
-                    if (std::find(moved.begin(), moved.end(), suffix) == moved.end()) {
-                        std::error_code ignored;
-                        fs::remove(side_file_of(candidate, suffix), ignored);
-                    }
-                }
+            if (written) {
+                std::error_code ignored;
+                fs::remove(side_file_of(candidate, write_beside.suffix), ignored);
             }
             if (recording_moved.is_error()) {
                 bring_back(moved, made, candidate);

@@ -35,9 +35,14 @@ inline constexpr std::array<std::string_view, 1> placed_side_file_suffixes { web
 // name tried after one that was taken meanwhile.
 using PlacedHook = std::function<void(std::filesystem::path const& recording)>;
 
-// Writes a side file beside the recording under the name chosen for it, before the recording
-// itself has that name.
-using WriteBesideHook = std::function<Result<void>(std::filesystem::path const& recording)>;
+// A side file written beside the recording under the name chosen for it, before the recording
+// itself has that name: `write` puts the file `side_file` there unless an entry has that name,
+// answering false then with nothing written (another recording that took the name meanwhile
+// keeps its own). No `write`, nothing to write.
+struct WriteBeside {
+    std::string_view suffix;
+    std::function<Result<bool>(std::filesystem::path const& side_file)> write;
+};
 
 // A recording placed, and whether its side files followed it.
 struct PlacedRecording {
@@ -52,13 +57,14 @@ struct PlacedRecording {
 // file's name of it is taken, to the first numbered name (-2, -3, …) whose names are all free.
 // The side files come first (the one moved, then the one `write_beside` writes) and the
 // recording's own name last, so that a recording is never seen in the output folder before
-// its side files are beside it. Each move is one step that never replaces: a name that another
-// program takes meanwhile sends this one on to the next, the side file moved already brought
-// back and the written one removed. Across file systems a file is copied in under a hidden
+// its side files are beside it. Each step never replaces: a name that another program takes
+// meanwhile, by any of its files, sends this one on to the next, with only what this one put
+// there taken back (the side file moved brought back, the written one removed), so that what
+// the other put there is left alone. Across file systems a file is copied in under a hidden
 // name first. Answers the path taken; a side file that cannot be put there is said in the
 // answer (a moved one stays beside `made`); on failure `made` stays, with its side file.
 [[nodiscard]] Result<PlacedRecording> place_recording(std::filesystem::path const& made,
-    std::filesystem::path const& wanted, PlacedHook const& placed = {}, WriteBesideHook const& write_beside = {});
+    std::filesystem::path const& wanted, PlacedHook const& placed = {}, WriteBeside const& write_beside = {});
 
 // Moves a side file made for a recording beside it, under the recording's name followed by
 // `suffix`, never over a file there (the system's "file exists" error then).

@@ -24,6 +24,11 @@ namespace vimlo::platform {
 // disk, and that file is renamed over the old one. On failure the old file is untouched and
 // the new one removed. A link is kept, and the file that it names is replaced.
 [[nodiscard]] Result<void> replace_file_atomically(std::filesystem::path const&, std::string_view bytes);
+// Puts a new file of these bytes under the name unless an entry has it (a link that leads
+// nowhere too), so that it is there whole or not at all: the bytes reach the disk under a new
+// hidden name in the same folder, which then takes the name in one step that never replaces.
+// False when the name was taken, and nothing is left behind; on failure nothing is either.
+[[nodiscard]] Result<bool> create_file_whole(std::filesystem::path const&, std::string_view bytes);
 
 // Creates the file, or empties it when it exists, for writing.
 [[nodiscard]] Result<FileDescriptor> create_truncated(std::filesystem::path const&);

@@ -41,6 +41,10 @@ public:
     // replaced whole, and on any failure it is left as it was and this file is removed. Refused
     // when something else has taken this file's name meanwhile.
     [[nodiscard]] Result<void> move_over(std::filesystem::path const& destination);
+    // The same, except that the file takes the name only when no entry has it: false then, and
+    // this file is removed, so that another's file that took the name meanwhile is never
+    // written over.
+    [[nodiscard]] Result<bool> move_unless_taken(std::filesystem::path const& destination);
 
 private:
     TemporaryFile(std::filesystem::path path, FileDescriptor file)
@@ -49,6 +53,8 @@ private:
     {
     }
     void remove();
+    enum class Taking { Replace, Refuse };
+    [[nodiscard]] Result<bool> move_to(std::filesystem::path const& destination, Taking);
 
     std::filesystem::path m_path; // empty once moved or removed
     FileDescriptor m_file; // kept open so that the name can be checked to be still this file

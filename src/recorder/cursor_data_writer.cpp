@@ -63,10 +63,23 @@ Result<void> write_cursor_data(std::filesystem::path const& recording, std::int3
     bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
     std::vector<KeyPress> const& keys)
 {
-    if (points.empty() && clicks.empty() && keys.empty())
+    if (!cursor_data_has_content(points, clicks, keys))
         return {};
     return platform::replace_file_atomically(cursor_side_path(recording),
         cursor_data_text(width, height, nocursor, points, clicks, keys));
+}
+
+bool cursor_data_has_content(std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
+    std::vector<KeyPress> const& keys)
+{
+    return !points.empty() || !clicks.empty() || !keys.empty();
+}
+
+Result<bool> write_cursor_data_unless_taken(std::filesystem::path const& side_file, std::int32_t width, std::int32_t height,
+    bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
+    std::vector<KeyPress> const& keys)
+{
+    return platform::create_file_whole(side_file, cursor_data_text(width, height, nocursor, points, clicks, keys));
 }
 
 } // namespace vimlo

@@ -25,11 +25,22 @@ std::string cursor_data_text(std::int32_t width, std::int32_t height, bool nocur
     std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
     std::vector<KeyPress> const& keys);
 
+// Whether there is anything to write: a side file holds at least a point, a click or a key.
+[[nodiscard]] bool cursor_data_has_content(std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
+    std::vector<KeyPress> const& keys);
+
 // Writes the side file beside the recording, unless all three lists are empty: whole and on
 // the disk when this answers, so that what it was made from may go; a failure leaves no file
 // and is answered.
 [[nodiscard]] Result<void> write_cursor_data(std::filesystem::path const& recording, std::int32_t width, std::int32_t height,
     bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
+    std::vector<KeyPress> const& keys);
+
+// Writes the side file at `side_file`, whatever the lists hold, only when no entry has that
+// name: false then, and nothing is written, so that the side file of a recording that took the
+// name meanwhile is never written over. Whole and on the disk when it answers true.
+[[nodiscard]] Result<bool> write_cursor_data_unless_taken(std::filesystem::path const& side_file, std::int32_t width,
+    std::int32_t height, bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
     std::vector<KeyPress> const& keys);
 
 } // namespace vimlo

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <system_error>
 #include <vector>
 
@@ -38,6 +40,29 @@ bool certainly_gone(fs::path const& recording)
     if (fs::symlink_status(recording, error).type() != fs::file_type::not_found)
         return false;
     return fs::is_directory(recording.parent_path(), error);
+}
+
+// Whether the two files hold the same bytes; one that cannot be read holds none.
+bool same_bytes(fs::path const& first, fs::path const& second)
+{
+    std::error_code error;
+    auto const size = fs::file_size(first, error);
+    if (error || fs::file_size(second, error) != size || error)
+        return false;
+    auto a = platform::open_stream_file(first, "rb");
+    auto b = platform::open_stream_file(second, "rb");
+    if (a.is_error() || b.is_error())
+        return false;
+    std::vector<char> from_a(1 << 16);
+    std::vector<char> from_b(1 << 16);
+    for (;;) {
+        auto const read_a = std::fread(from_a.data(), 1, from_a.size(), a.value().get());
+        auto const read_b = std::fread(from_b.data(), 1, from_b.size(), b.value().get());
+        if (read_a != read_b || !std::equal(from_a.begin(), from_a.begin() + static_cast<std::ptrdiff_t>(read_a), from_b.begin()))
+            return false;
+        if (read_a < from_a.size())
+            return std::ferror(a.value().get()) == 0 && std::ferror(b.value().get()) == 0;
+    }
 }
 
 // The recording and its webcam side file reach the disk, with their names, before anything
@@ -202,11 +227,19 @@ Result<PlacedTake> place_take(TakePieces const& pieces, fs::path const& work_fol
     // recovery), and written beside the name chosen before the recording has it: placing puts
     // the side files first and the recording last, so that it is listed only once they are there.
     auto const track = cursor(made.path);
+    // Never over a cursor side file there: it is another recording's that took the name meanwhile.
+    WriteBeside cursor_side_file;
+    if (track && cursor_data_has_content(track->samples.points, track->samples.clicks, track->samples.keys)) {
+        cursor_side_file = { cursor_side_file_suffix, [&track](fs::path const& side_file) {
+                                return write_cursor_data_unless_taken(side_file, track->width, track->height, track->nocursor,
+                                    track->samples.points, track->samples.clicks, track->samples.keys);
+                            } };
+    }
     // The marker names the recording before anything moves to it: a start that meets the
     // placing cut short knows whose side files are in the output folder already.
     auto placed = place_recording(
         made.path, wanted, [&work_folder](fs::path const& chosen) { (void)remember_placed_recording(work_folder, chosen); },
-        [&track](fs::path const& chosen) { return track ? write_track(chosen, *track) : Result<void> {}; });
+        cursor_side_file);
     if (placed.is_error()) {
         // The marker goes before what was made, so that the folder never names a recording it
         // does not hold without holding what makes it.
@@ -232,9 +265,22 @@ bool undo_cut_short_placing(fs::path const& work_folder, fs::path const& recordi
 {
     // A folder left for its side files holds neither: its recording's own media went with the
     // placing.
-    bool const makes_it = entry_exists(recording_made_in(work_folder)) || !segment_files_in(work_folder, "seg-").empty();
-    if (!makes_it || !certainly_gone(recording))
+    auto const made = recording_made_in(work_folder);
+    bool const made_here = entry_exists(made);
+    if (!made_here && segment_files_in(work_folder, "seg-").empty())
         return false;
+    if (!certainly_gone(recording)) {
+        // The name is another recording's when the one made here never reached it: a program
+        // stopping in the same second took it between this one choosing it and naming its
+        // recording there. Only a copy across disks leaves the recording made here beside the
+        // one placed, the same bytes. What is beside the other's name is left alone (it may be
+        // its own), and the take is made again under a name of its own. A folder out of reach
+        // is waited for.
+        if (!made_here || !entry_exists(recording) || same_bytes(made, recording))
+            return false;
+        forget_placed_recording(work_folder);
+        return true;
+    }
     // The side files that went ahead of the recording serve nothing; everything they were made
     // of is still in the folder, and the take is made again.
     std::error_code ignored;

@@ -75,9 +75,11 @@ void forget_placed_recording(std::filesystem::path const& work_folder);
 
 // A folder whose marker names `recording` while the recording it made, or the screen segments
 // it is made of, are still in it and nothing has that name (the placing was cut short, by a kill
-// for instance, or failed): the side files
-// that went ahead of it are removed, and so is the marker, so that the take is made again as
-// if it had never been placed; true then. False for any other folder, which is left as it is.
+// for instance, or failed): the side files that went ahead of it are removed, and so is the
+// marker, so that the take is made again as if it had never been placed; true then. Also true
+// when another recording has the name and the recording made here never reached it (another
+// program took the name meanwhile): the marker goes and nothing beside that name is touched.
+// False for any other folder, which is left as it is.
 [[nodiscard]] bool undo_cut_short_placing(std::filesystem::path const& work_folder, std::filesystem::path const& recording);
 
 // A folder that a placed recording left: the side files the recording lacks are made from what

@@ -1,5 +1,7 @@
 #include "ffmpeg/place_recording.h"
 
+#include "platform/file_io.h"
+
 #include "support/fake_program.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
@@ -30,9 +32,9 @@ struct TakenCase {
     std::string placed;               // the name the recording takes
 };
 
-class PlaceRecording : public testing::TestWithParam<TakenCase> {
+class WorkAndOutputFolders {
 protected:
-    PlaceRecording()
+    WorkAndOutputFolders()
     {
         fs::create_directories(work);
         fs::create_directories(output);
@@ -41,6 +43,8 @@ protected:
     fs::path work { root.path() / ".vimlo-session-20260101-120000" };
     fs::path output { root.path() / "Vimlo" };
 };
+
+class PlaceRecording : public WorkAndOutputFolders, public testing::TestWithParam<TakenCase> { };
 
 // A recording never takes the place of a file that is there, nor a name whose side files are
 // there: they belong to another recording (or to one deleted), and would pass for its own.
@@ -61,12 +65,12 @@ TEST_P(PlaceRecording, TakesTheFirstNameWhoseFilesAreAllFree)
             EXPECT_FALSE(fs::exists(recording)) << "told the name before anything moves to it";
             webcam_when_told = test::read_bytes(work / "recording.mp4.webcam.mp4");
         },
-        [&](fs::path const& recording) -> Result<void> {
-            EXPECT_FALSE(fs::exists(recording)) << "written beside the name before the recording has it";
-            EXPECT_EQ(test::read_bytes(recording.string() + ".webcam.mp4"), "our camera");
-            write(recording.string() + ".cursor.json", "our cursor");
-            return {};
-        });
+        WriteBeside { ".cursor.json", [&](fs::path const& side_file) -> Result<bool> {
+                         auto const recording = side_file.string().substr(0, side_file.string().size() - 12);
+                         EXPECT_FALSE(fs::exists(recording)) << "written beside the name before the recording has it";
+                         EXPECT_EQ(test::read_bytes(recording + ".webcam.mp4"), "our camera");
+                         return platform::create_file_whole(side_file, "our cursor");
+                     } });
 
     ASSERT_TRUE(placed.is_ok()) << placed.error().text();
     EXPECT_EQ(placed.value().path, output / GetParam().placed);
@@ -124,6 +128,88 @@ TEST(PlaceRecordingAtOnce, EveryRecordingKeepsANameOfItsOwn)
     EXPECT_EQ(takes.size(), std::size_t(recordings));
     EXPECT_EQ(std::distance(fs::directory_iterator(output), fs::directory_iterator()), recordings);
 }
+
+struct Racer {
+    bool webcam;
+    bool cursor;
+};
+
+struct RaceCase {
+    char const* what;
+    Racer theirs;
+    Racer ours;
+};
+
+class PlaceRecordingRace : public WorkAndOutputFolders, public testing::TestWithParam<RaceCase> { };
+
+WriteBeside cursor_writer(Racer const& racer, std::string const& bytes)
+{
+    if (!racer.cursor)
+        return {};
+    return { ".cursor.json", [bytes](fs::path const& side_file) { return platform::create_file_whole(side_file, bytes); } };
+}
+
+// Another program stopping in the same second takes the name this one chose, with its side files
+// and a thumbnail the library made at once, between this one choosing it and naming the recording
+// there: this one moves on to the next name and takes back only what it put there, so that the
+// other recording keeps every file of its own, none of them written over.
+TEST_P(PlaceRecordingRace, LeavesTheOtherRecordingsFilesAsItPutThem)
+{
+    auto const wanted = output / "vimlo-20260101-120005.mp4";
+    auto const other_work = root.path() / ".vimlo-session-20260101-120001";
+    fs::create_directories(other_work);
+    auto const& c = GetParam();
+    write(other_work / "recording.mp4", "theirs");
+    if (c.theirs.webcam)
+        write(other_work / "recording.mp4.webcam.mp4", "their camera");
+    write(work / "recording.mp4", "ours");
+    if (c.ours.webcam)
+        write(work / "recording.mp4.webcam.mp4", "our camera");
+
+    std::optional<Result<PlacedRecording>> other;
+    auto const placed = place_recording(work / "recording.mp4", wanted,
+        [&](fs::path const& chosen) {
+            if (other)
+                return;
+            other = place_recording(other_work / "recording.mp4", chosen, {}, cursor_writer(c.theirs, "their cursor"));
+            write(chosen.string() + ".thumb.jpg", "their thumb");
+        },
+        cursor_writer(c.ours, "our cursor"));
+
+    ASSERT_TRUE(other && other->is_ok());
+    ASSERT_EQ(other->value().path, wanted);
+    ASSERT_TRUE(placed.is_ok()) << placed.error().text();
+    auto const second = output / "vimlo-20260101-120005-2.mp4";
+    EXPECT_EQ(placed.value().path, second);
+    std::set<std::string> expected;
+    auto expect = [&](fs::path const& path, std::string const& bytes) {
+        expected.insert(path.filename());
+        EXPECT_EQ(test::read_bytes(path), bytes) << path.filename();
+    };
+    expect(wanted, "theirs");
+    expect(wanted.string() + ".thumb.jpg", "their thumb");
+    expect(second, "ours");
+    if (c.theirs.webcam)
+        expect(wanted.string() + ".webcam.mp4", "their camera");
+    if (c.theirs.cursor)
+        expect(wanted.string() + ".cursor.json", "their cursor");
+    if (c.ours.webcam)
+        expect(second.string() + ".webcam.mp4", "our camera");
+    if (c.ours.cursor)
+        expect(second.string() + ".cursor.json", "our cursor");
+    std::set<std::string> names;
+    for (auto const& entry : fs::directory_iterator(output))
+        names.insert(entry.path().filename());
+    EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interleavings, PlaceRecordingRace,
+    testing::Values(RaceCase { "both with both side files", { true, true }, { true, true } },
+        RaceCase { "ours meets their cursor side file", { true, true }, { false, true } },
+        RaceCase { "our camera moved before their cursor side file is met", { false, true }, { true, true } },
+        RaceCase { "theirs with no side files", { false, false }, { true, true } },
+        RaceCase { "ours with no side files", { true, true }, { false, false } }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
 
 // An output folder on another disk than the work folder (changed during the take): the file is
 // copied in whole under a hidden name, then named.

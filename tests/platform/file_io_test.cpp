@@ -1,12 +1,15 @@
 // The session folder's file operations: a folder of a new name, a rename that never replaces,
-// and the lock that tells a live session's folder from an abandoned one.
+// a file put under a name only when it is free, and the lock that tells a live session's folder
+// from an abandoned one.
 #include "platform/file_io.h"
 
+#include "support/media.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace vimlo {
 namespace {
@@ -45,6 +48,52 @@ TEST(RenameUnlessTaken, MovesOntoAFreeNameOnlyAndNeverReplaces)
     EXPECT_TRUE(fs::exists(parent.path() / "free" / "kept"));
 
     EXPECT_TRUE(platform::rename_unless_taken(parent.path() / "gone", parent.path() / "other").is_error());
+}
+
+struct TakenName {
+    char const* what;
+    std::function<void(fs::path const&)> put; // what holds the name before the file is made
+};
+
+class CreateFileWhole : public testing::TestWithParam<TakenName> { };
+
+// A name that any entry holds is never written over, nor written through: the answer is false,
+// what was there stays as it was, and no hidden file is left in the folder.
+TEST_P(CreateFileWhole, LeavesATakenNameAsItWas)
+{
+    test::TempDir parent;
+    auto const name = parent.path() / "clip.mp4.cursor.json";
+    GetParam().put(name);
+    auto const before = fs::symlink_status(name).type();
+
+    auto const created = platform::create_file_whole(name, "ours");
+
+    ASSERT_TRUE(created.is_ok()) << created.error().text();
+    EXPECT_FALSE(created.value());
+    EXPECT_EQ(fs::symlink_status(name).type(), before);
+    if (fs::is_regular_file(fs::symlink_status(name))) {
+        EXPECT_EQ(test::read_bytes(name), "theirs");
+    }
+    EXPECT_FALSE(fs::exists(parent.path() / "target")) << "nothing written through a link";
+    EXPECT_EQ(std::distance(fs::directory_iterator(parent.path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, CreateFileWhole,
+    testing::Values(TakenName { "a_file", [](fs::path const& name) { std::ofstream(name) << "theirs"; } },
+        TakenName { "a_link_that_leads_nowhere", [](fs::path const& name) { fs::create_symlink(name.parent_path() / "target", name); } },
+        TakenName { "a_folder", [](fs::path const& name) { fs::create_directory(name); } }),
+    [](auto const& info) { return std::string(info.param.what); });
+
+TEST(CreateFileWhole, PutsTheBytesUnderAFreeName)
+{
+    test::TempDir parent;
+    auto const name = parent.path() / "clip.mp4.cursor.json";
+    auto const created = platform::create_file_whole(name, "ours");
+    ASSERT_TRUE(created.is_ok()) << created.error().text();
+    EXPECT_TRUE(created.value());
+    EXPECT_EQ(test::read_bytes(name), "ours");
+    EXPECT_EQ(std::distance(fs::directory_iterator(parent.path()), fs::directory_iterator()), 1) << "no hidden file left";
+    EXPECT_TRUE(platform::create_file_whole(parent.path() / "missing" / "x", "ours").is_error());
 }
 
 TEST(LockFile, OneHolderAtATimeAndFreeOnceClosed)

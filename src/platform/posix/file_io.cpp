@@ -52,6 +52,13 @@ Result<void> replace_file_atomically(std::filesystem::path const& link_or_file, 
     return temporary.move_over(path);
 }
 
+Result<bool> create_file_whole(std::filesystem::path const& path, std::string_view bytes)
+{
+    auto temporary = VIMLO_TRY(TemporaryFile::create(path.parent_path(), "." + path.filename().string() + ".new-", ""));
+    VIMLO_TRY(temporary.write(bytes));
+    return temporary.move_unless_taken(path);
+}
+
 Result<FileDescriptor> create_truncated(std::filesystem::path const& path)
 {
     int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

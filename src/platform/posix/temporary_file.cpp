@@ -4,6 +4,7 @@
 #include "platform/posix/folder_sync.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -83,7 +84,18 @@ Result<void> TemporaryFile::copy_from(RegularFile const& source)
 
 Result<void> TemporaryFile::move_over(std::filesystem::path const& destination)
 {
-    auto failed = [this](int error) -> Result<void> {
+    VIMLO_TRY(move_to(destination, Taking::Replace));
+    return {};
+}
+
+Result<bool> TemporaryFile::move_unless_taken(std::filesystem::path const& destination)
+{
+    return move_to(destination, Taking::Refuse);
+}
+
+Result<bool> TemporaryFile::move_to(std::filesystem::path const& destination, Taking taking)
+{
+    auto failed = [this](int error) -> Result<bool> {
         remove();
         return AppError::io(error);
     };
@@ -103,12 +115,20 @@ Result<void> TemporaryFile::move_over(std::filesystem::path const& destination)
         m_file.close();
         return AppError::io(EEXIST);
     }
-    if (::rename(m_path.c_str(), destination.c_str()) != 0)
+    if (taking == Taking::Refuse) {
+        if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EEXIST)
+                return failed(errno);
+            remove();
+            return false;
+        }
+    } else if (::rename(m_path.c_str(), destination.c_str()) != 0) {
         return failed(errno);
+    }
     m_path.clear();
     m_file.close();
     sync_folder(destination.parent_path());
-    return {};
+    return true;
 }
 
 } // namespace vimlo::platform
