@@ -148,6 +148,18 @@ Result<void> write_track(fs::path const& recording, CursorTrack const& track)
         track.samples.clicks, track.samples.keys);
 }
 
+// The cursor side file a placing writes beside the name it chooses, never over one there (it is
+// another recording's, that took the name meanwhile); none for a track with nothing in it.
+WriteBeside cursor_side_file_from(std::optional<CursorTrack> const& track)
+{
+    if (!track || !cursor_data_has_content(track->samples.points, track->samples.clicks, track->samples.keys))
+        return {};
+    return { cursor_side_file_suffix, [&track](fs::path const& side_file) {
+                return write_cursor_data_unless_taken(side_file, track->width, track->height, track->nocursor,
+                    track->samples.points, track->samples.clicks, track->samples.keys);
+            } };
+}
+
 // A side file made in the work folder goes beside the recording only while the recording is
 // there: one deleted meanwhile (from the library) gets nothing beside its missing name.
 Result<void> place_beside_recording(fs::path const& made_side, fs::path const& recording, std::string_view suffix)
@@ -227,19 +239,11 @@ Result<PlacedTake> place_take(TakePieces const& pieces, fs::path const& work_fol
     // recovery), and written beside the name chosen before the recording has it: placing puts
     // the side files first and the recording last, so that it is listed only once they are there.
     auto const track = cursor(made.path);
-    // Never over a cursor side file there: it is another recording's that took the name meanwhile.
-    WriteBeside cursor_side_file;
-    if (track && cursor_data_has_content(track->samples.points, track->samples.clicks, track->samples.keys)) {
-        cursor_side_file = { cursor_side_file_suffix, [&track](fs::path const& side_file) {
-                                return write_cursor_data_unless_taken(side_file, track->width, track->height, track->nocursor,
-                                    track->samples.points, track->samples.clicks, track->samples.keys);
-                            } };
-    }
     // The marker names the recording before anything moves to it: a start that meets the
     // placing cut short knows whose side files are in the output folder already.
     auto placed = place_recording(
         made.path, wanted, [&work_folder](fs::path const& chosen) { (void)remember_placed_recording(work_folder, chosen); },
-        cursor_side_file);
+        cursor_side_file_from(track));
     if (placed.is_error()) {
         // The marker goes before what was made, so that the folder never names a recording it
         // does not hold without holding what makes it.
