@@ -3,6 +3,8 @@
 // What the file system says about one file, without opening it. Core code asks here instead
 // of calling stat itself.
 
+#include "lib/result.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,5 +21,24 @@ struct FileFacts {
 // The facts of the file a path names, following links; nullopt when it cannot be asked
 // (missing, a dangling link, no permission on the folder).
 std::optional<FileFacts> file_facts(std::filesystem::path const&);
+
+// Which file a name holds: the same device, inode and length mean the same file, whatever it
+// was called when it was looked at, so that a file put somewhere can be known again without
+// trusting its name.
+struct FileIdentity {
+    std::uint64_t device { 0 };
+    std::uint64_t inode { 0 };
+    std::uint64_t size_bytes { 0 };
+    bool operator==(FileIdentity const&) const = default;
+};
+
+// The identity of the regular file that the name itself holds (a link is not followed): none
+// when nothing has the name or something else than a regular file has it; the system's error
+// when it cannot be looked at (no permission, a disk that fails).
+[[nodiscard]] Result<std::optional<FileIdentity>> regular_file_identity(std::filesystem::path const&);
+
+// The device and inode of the folder (links followed), its size 0: two folders of one device
+// take a file from each other by a rename.
+[[nodiscard]] Result<FileIdentity> folder_identity(std::filesystem::path const& folder);
 
 } // namespace vimlo::platform

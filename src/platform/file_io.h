@@ -24,6 +24,15 @@ namespace vimlo::platform {
 // disk, and that file is renamed over the old one. On failure the old file is untouched and
 // the new one removed. A link is kept, and the file that it names is replaced.
 [[nodiscard]] Result<void> replace_file_atomically(std::filesystem::path const&, std::string_view bytes);
+// What a replacement that a later start relies on did: the new file is in place once
+// `in_place` is ok, and on the disk with its name once `on_disk` is ok too. A file in place but
+// not known to be on the disk may still come back as the old one after a power cut.
+struct DurableReplacement {
+    Result<void> in_place;
+    Result<void> on_disk;
+};
+// As replace_file_atomically, the folder's entry flushed too, and each failure said.
+[[nodiscard]] DurableReplacement replace_file_durably(std::filesystem::path const&, std::string_view bytes);
 // Puts a new file of these bytes under the name unless an entry has it (a link that leads
 // nowhere too), so that it is there whole or not at all: the bytes reach the disk under a new
 // hidden name in the same folder, which then takes the name in one step that never replaces.
@@ -35,6 +44,10 @@ namespace vimlo::platform {
 // Creates a file that did not exist, for writing; any entry of that name, a link included, is
 // the system's "file exists" error, so nothing is ever written through a link.
 [[nodiscard]] Result<FileDescriptor> create_new_file(std::filesystem::path const&);
+// Writes these bytes into `path`, a file made for them that did not exist (any entry of that
+// name is the system's "file exists" error), whole and on the disk when this answers. On
+// failure the file is removed again.
+[[nodiscard]] Result<void> write_new_file(std::filesystem::path const& path, std::string_view bytes);
 // Replaces the file's content with these bytes.
 [[nodiscard]] Result<void> write_file(std::filesystem::path const&, std::string_view bytes);
 // Copies the regular file `from` (a link followed) into `to`, a file made for it that did not

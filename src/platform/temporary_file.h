@@ -7,6 +7,7 @@
 
 #include "lib/result.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_io.h"
 #include "platform/regular_file.h"
 
 #include <filesystem>
@@ -45,6 +46,9 @@ public:
     // this file is removed, so that another's file that took the name meanwhile is never
     // written over.
     [[nodiscard]] Result<bool> move_unless_taken(std::filesystem::path const& destination);
+    // As move_over, and it is said whether the folder's entry reached the disk too, for a file
+    // that a later start acts on (a record of what was done).
+    [[nodiscard]] DurableReplacement move_over_durably(std::filesystem::path const& destination);
 
 private:
     TemporaryFile(std::filesystem::path path, FileDescriptor file)
@@ -54,7 +58,10 @@ private:
     }
     void remove();
     enum class Taking { Replace, Refuse };
-    [[nodiscard]] Result<bool> move_to(std::filesystem::path const& destination, Taking);
+    // The folder's flush is answered in `folder_flushed` when it is given; otherwise a failure
+    // of it leaves the file in place and is not reported.
+    [[nodiscard]] Result<bool> move_to(std::filesystem::path const& destination, Taking,
+        Result<void>* folder_flushed = nullptr);
 
     std::filesystem::path m_path; // empty once moved or removed
     FileDescriptor m_file; // kept open so that the name can be checked to be still this file

@@ -37,5 +37,36 @@ TEST(FileFacts, SizeTimeAndKindOfWhatAPathNames)
     EXPECT_EQ(platform::file_facts(folder.path() / "dangling.mp4"), std::nullopt);
 }
 
+// A file keeps its identity through a rename and a change of name's folder on one disk; a copy,
+// a link to it, a folder and nothing have another, or none.
+TEST(RegularFileIdentity, FollowsTheFileNotItsName)
+{
+    test::TempDir folder;
+    fs::path const file = folder.path() / "recording.mp4";
+    std::ofstream(file, std::ios::binary) << std::string(2048, 'v');
+    auto const identity = platform::regular_file_identity(file);
+    ASSERT_TRUE(identity.is_ok() && identity.value());
+    EXPECT_EQ(identity.value()->size_bytes, 2048u);
+
+    fs::create_directories(folder.path() / "output");
+    fs::rename(file, folder.path() / "output" / "vimlo-a.mp4");
+    EXPECT_EQ(platform::regular_file_identity(folder.path() / "output" / "vimlo-a.mp4").value(), identity.value());
+    fs::copy_file(folder.path() / "output" / "vimlo-a.mp4", file);
+    EXPECT_NE(platform::regular_file_identity(file).value(), identity.value()) << "a copy is another file";
+
+    fs::create_symlink(folder.path() / "output" / "vimlo-a.mp4", folder.path() / "link.mp4");
+    for (auto const& none : { folder.path() / "link.mp4", folder.path() / "output", folder.path() / "missing.mp4",
+             folder.path() / "missing" / "below.mp4" }) {
+        auto const answer = platform::regular_file_identity(none);
+        ASSERT_TRUE(answer.is_ok()) << none;
+        EXPECT_EQ(answer.value(), std::nullopt) << none;
+    }
+
+    auto const output = platform::folder_identity(folder.path() / "output");
+    ASSERT_TRUE(output.is_ok());
+    EXPECT_EQ(output.value().device, identity.value()->device);
+    EXPECT_TRUE(platform::folder_identity(file).is_error()) << "a file is not a folder";
+}
+
 } // namespace
 } // namespace vimlo

@@ -1,5 +1,6 @@
 #include "platform/file_facts.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace vimlo::platform {
@@ -25,6 +26,33 @@ std::optional<FileFacts> file_facts(std::filesystem::path const& path)
         .modified_ms = milliseconds_since_epoch(status.st_mtim),
         .regular = S_ISREG(status.st_mode),
     };
+}
+
+Result<std::optional<FileIdentity>> regular_file_identity(std::filesystem::path const& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::optional<FileIdentity> {};
+        return AppError::io(errno);
+    }
+    if (!S_ISREG(status.st_mode))
+        return std::optional<FileIdentity> {};
+    return std::optional<FileIdentity>(FileIdentity {
+        .device = static_cast<std::uint64_t>(status.st_dev),
+        .inode = static_cast<std::uint64_t>(status.st_ino),
+        .size_bytes = static_cast<std::uint64_t>(status.st_size),
+    });
+}
+
+Result<FileIdentity> folder_identity(std::filesystem::path const& folder)
+{
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return AppError::io(errno);
+    if (!S_ISDIR(status.st_mode))
+        return AppError::io(ENOTDIR);
+    return FileIdentity { .device = static_cast<std::uint64_t>(status.st_dev), .inode = static_cast<std::uint64_t>(status.st_ino) };
 }
 
 } // namespace vimlo::platform

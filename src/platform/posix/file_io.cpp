@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,6 +53,16 @@ Result<void> replace_file_atomically(std::filesystem::path const& link_or_file, 
     return temporary.move_over(path);
 }
 
+DurableReplacement replace_file_durably(std::filesystem::path const& path, std::string_view bytes)
+{
+    auto temporary = TemporaryFile::create(path.parent_path(), "." + path.filename().string() + ".new-", "");
+    if (temporary.is_error())
+        return { temporary.error(), temporary.error() };
+    if (auto written = temporary.value().write(bytes); written.is_error())
+        return { written.error(), written.error() };
+    return temporary.value().move_over_durably(path);
+}
+
 Result<bool> create_file_whole(std::filesystem::path const& path, std::string_view bytes)
 {
     auto temporary = VIMLO_TRY(TemporaryFile::create(path.parent_path(), "." + path.filename().string() + ".new-", ""));
@@ -75,23 +86,42 @@ Result<FileDescriptor> create_new_file(std::filesystem::path const& path)
     return FileDescriptor(fd);
 }
 
+namespace {
+
+// A file made for what `fill` writes into it, whole and on the disk when this answers; removed
+// again on failure.
+Result<void> fill_new_file(std::filesystem::path const& path, std::function<Result<void>(FileDescriptor&)> const& fill)
+{
+    auto file = VIMLO_TRY(create_new_file(path));
+    auto const filled = [&]() -> Result<void> {
+        VIMLO_TRY(fill(file));
+        if (::fsync(file.fd()) != 0)
+            return AppError::io(errno);
+        return file.close_reporting();
+    }();
+    if (filled.is_error()) {
+        file.close();
+        ::unlink(path.c_str());
+    }
+    return filled;
+}
+
+} // namespace
+
+Result<void> write_new_file(std::filesystem::path const& path, std::string_view bytes)
+{
+    return fill_new_file(path, [bytes](FileDescriptor& file) { return file.write_all(bytes); });
+}
+
 Result<void> copy_to_new_file(std::filesystem::path const& from, std::filesystem::path const& to)
 {
     auto const source = VIMLO_TRY(RegularFile::open(from, Links::Follow));
-    auto target = VIMLO_TRY(create_new_file(to));
-    auto const copied = [&]() -> Result<void> {
+    return fill_new_file(to, [&source](FileDescriptor& target) -> Result<void> {
         auto const bytes = VIMLO_TRY(copy_contents(source.descriptor().fd(), target));
         if (bytes != source.size_bytes())
             return AppError::io(EIO); // the source changed its length while it was copied
-        if (::fsync(target.fd()) != 0)
-            return AppError::io(errno);
-        return target.close_reporting();
-    }();
-    if (copied.is_error()) {
-        target.close();
-        ::unlink(to.c_str());
-    }
-    return copied;
+        return {};
+    });
 }
 
 namespace {

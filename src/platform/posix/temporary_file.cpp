@@ -93,7 +93,18 @@ Result<bool> TemporaryFile::move_unless_taken(std::filesystem::path const& desti
     return move_to(destination, Taking::Refuse);
 }
 
-Result<bool> TemporaryFile::move_to(std::filesystem::path const& destination, Taking taking)
+DurableReplacement TemporaryFile::move_over_durably(std::filesystem::path const& destination)
+{
+    DurableReplacement outcome;
+    auto moved = move_to(destination, Taking::Replace, &outcome.on_disk);
+    if (moved.is_error()) {
+        outcome.in_place = moved.release_error();
+        outcome.on_disk = outcome.in_place;
+    }
+    return outcome;
+}
+
+Result<bool> TemporaryFile::move_to(std::filesystem::path const& destination, Taking taking, Result<void>* folder_flushed)
 {
     auto failed = [this](int error) -> Result<bool> {
         remove();
@@ -127,7 +138,9 @@ Result<bool> TemporaryFile::move_to(std::filesystem::path const& destination, Ta
     }
     m_path.clear();
     m_file.close();
-    sync_folder(destination.parent_path());
+    int const flush_error = sync_folder(destination.parent_path());
+    if (folder_flushed && flush_error != 0)
+        *folder_flushed = AppError::io(flush_error);
     return true;
 }
 
