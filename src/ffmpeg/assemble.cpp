@@ -3,8 +3,8 @@
 #include "ffmpeg/container_duration.h"
 #include "ffmpeg/join.h"
 #include "ffmpeg/locate.h"
-#include "ffmpeg/place_recording.h"
 #include "ffmpeg/quiet_run.h"
+#include "library/side_files.h"
 #include "platform/file_io.h"
 
 #include <fmt/format.h>
@@ -136,8 +136,7 @@ namespace {
 void remove_made_files(std::filesystem::path const& made)
 {
     remove_if_present(made);
-    for (auto const suffix : placed_side_file_suffixes)
-        remove_if_present(side_file_of(made, suffix));
+    remove_if_present(side_file_of(made, webcam_side_file_suffix));
 }
 
 } // namespace
@@ -178,21 +177,6 @@ Result<MadeRecording> make_recording_in_work_folder(std::vector<std::filesystem:
 void remove_made_recording(std::filesystem::path const& work_dir)
 {
     remove_made_files(recording_made_in(work_dir));
-}
-
-Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
-    std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
-    std::filesystem::path const& work_dir, std::filesystem::path const& recording, PlacedHook const& placed)
-{
-    auto made = VIMLO_TRY(make_recording_in_work_folder(screen_segments, webcam_segments, wavs, work_dir));
-    auto moved = place_recording(made.path, recording, placed);
-    if (moved.is_error()) {
-        remove_made_files(made.path);
-        return moved.release_error();
-    }
-    auto& placement = moved.value();
-    return AssembledRecording { std::move(placement.path), made.facts,
-        made.webcam.is_error() ? std::move(made.webcam) : std::move(placement.webcam) };
 }
 
 } // namespace vimlo

@@ -3,7 +3,6 @@
 // Turning the pieces of a stopped recording into the finished recording and its webcam
 // side file.
 
-#include "ffmpeg/place_recording.h"
 #include "ffmpeg/probes.h"
 #include "lib/result.h"
 
@@ -13,15 +12,6 @@
 #include <vector>
 
 namespace vimlo {
-
-// A recording made and placed.
-struct AssembledRecording {
-    std::filesystem::path path; // the name asked for, or the next free one
-    MediaFacts facts;           // read back from the file
-    // Why the recording has no webcam side file although usable webcam segments were there
-    // (it could not be made, or not moved beside it); the segments are still in the work folder.
-    Result<void> webcam;
-};
 
 // A recording made in its work folder and read back there, not yet placed.
 struct MadeRecording {
@@ -45,19 +35,9 @@ struct MadeRecording {
     std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
     std::filesystem::path const& work_dir);
 
-// Removes what make_recording_in_work_folder made there and what was made beside it (its side
-// files), when a placing did not go through.
+// Removes what make_recording_in_work_folder made there (the recording and its webcam side
+// file), when a placing did not go through.
 void remove_made_recording(std::filesystem::path const& work_dir);
-
-// The recording made in the work folder (make_recording_in_work_folder) and moved to
-// `recording`, or beside it under the next free name (place_recording, which tells `placed`),
-// so that no file already in the output folder is ever replaced and a recording cut short by
-// a crash never shows there. A webcam side file that cannot be made or moved leaves the
-// recording placed without it, and says so in `webcam`. Nothing in the work folder but what
-// was made is removed here; a failure to place removes what was made.
-[[nodiscard]] Result<AssembledRecording> assemble_recording(std::vector<std::filesystem::path> const& screen_segments,
-    std::vector<std::filesystem::path> const& webcam_segments, std::vector<std::filesystem::path> const& wavs,
-    std::filesystem::path const& work_dir, std::filesystem::path const& recording, PlacedHook const& placed = {});
 
 // The file the assembly makes the recording in, inside the work folder, before it is placed.
 [[nodiscard]] std::filesystem::path recording_made_in(std::filesystem::path const& work_dir);

@@ -1,7 +1,7 @@
 #include "library/library_commands.h"
 
-#include "ffmpeg/place_recording.h"
 #include "library/recording_path.h"
+#include "library/side_files.h"
 #include "platform/desktop.h"
 
 #include <fmt/format.h>

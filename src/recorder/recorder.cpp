@@ -7,10 +7,10 @@
 #include "ffmpeg/quiet_run.h"
 #include "lib/stamped_path.h"
 #include "platform/platform.h"
-#include "recorder/placed_take.h"
 #include "recorder/screen_capture.h"
 #include "recorder/session_folder.h"
 #include "recorder/sound_alignment.h"
+#include "recorder/take_placing.h"
 #include "recorder/webcam_capture.h"
 
 #include <fmt/format.h>
@@ -104,26 +104,24 @@ Result<FinishedRecording> finish_taken_session(TakenSession taken, std::filesyst
     // session's files are named: that is said as it is, and a later start makes the recording.
     if (taken.work_folder_entry && taken.work_folder_entry->folder_has_moved())
         return AppError::io(static_cast<int>(std::errc::no_such_file_or_directory));
-    auto placed = VIMLO_TRY(place_take({ taken.screen_segments, taken.webcam_segments, wav_paths }, taken.session_dir, wanted,
-        [&taken](std::filesystem::path const&) -> std::optional<CursorTrack> {
-            if (!taken.samples)
-                return std::nullopt;
-            return CursorTrack { taken.width, taken.height, taken.nocursor, std::move(*taken.samples) };
-        }));
+    std::optional<CursorTrack> track;
+    if (taken.samples)
+        track = CursorTrack { taken.width, taken.height, taken.nocursor, std::move(*taken.samples) };
+    auto placed = VIMLO_TRY(place_stopped_take({ taken.screen_segments, taken.webcam_segments, wav_paths }, taken.session_dir,
+        wanted, track));
     VIMLO_TRY(std::move(placed.side_files));
     if (taken.work_folder_entry)
         taken.work_folder_entry->drop();
-    auto const& made = placed.made;
 
     return FinishedRecording {
-        .path = made.path,
+        .path = placed.path,
         // The file's own length: frames a busy machine did not grab, or a capture child that
         // died early, make it shorter than the time the session ran.
         .duration_ms = whole_milliseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::duration<double>(made.facts.duration_seconds))),
+            std::chrono::duration<double>(placed.facts.duration_seconds))),
         .width = taken.width,
         .height = taken.height,
-        .size_bytes = size_or_zero(made.path),
+        .size_bytes = size_or_zero(placed.path),
     };
 }
 

@@ -6,11 +6,13 @@
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "recorder/cursor_journal.h"
-#include "recorder/placed_take.h"
+#include "recorder/output_files.h"
+#include "recorder/placing_record.h"
 #include "recorder/screen_capture.h"
 #include "recorder/session_folder.h"
 #include "recorder/sound_alignment.h"
 #include "recorder/sound_journal.h"
+#include "recorder/take_placing.h"
 #include "recorder/wav_header.h"
 #include "recorder/work_folder_registry.h"
 #include "settings/folders.h"
@@ -96,7 +98,7 @@ bool is_work_folder_name(std::string_view name)
 // Files a session keeps beside its media that hold nothing recorded by themselves.
 bool is_helper_file(std::string_view name)
 {
-    return name == "session.lock" || name == cursor_journal_name || name == placed_marker_name || name.ends_with(".log")
+    return name == "session.lock" || name == cursor_journal_name || name == older_placed_marker_name || name.ends_with(".log")
         || name.ends_with(".concat.txt") || name.ends_with(".stretches.jsonl");
 }
 
@@ -108,7 +110,8 @@ bool shown_to_hold_nothing(fs::directory_entry const& entry)
     std::error_code error;
     if (entry.is_symlink(error) || !entry.is_regular_file(error))
         return false;
-    std::string_view const name = entry.path().filename().native();
+    auto const file_name = entry.path().filename().string();
+    std::string_view const name = file_name;
     if (is_helper_file(name))
         return true;
     std::optional<StreamKind> kind;
@@ -147,27 +150,35 @@ FolderOutcome recover_folder(fs::path const& folder, RecoveryPlaces const& place
     auto const lock = take_abandoned_folder(folder);
     if (!lock || !writers_have_finished(folder, places))
         return {}; // a live session's
-    if (auto const placed = placed_recording_of(folder); placed && !undo_cut_short_placing(folder, *placed))
-        return { std::nullopt, finish_left_side_files(folder, *placed).is_ok() };
 
     auto const name = folder.filename().string();
-    auto const segments = name.starts_with(session_folder_prefix) ? segment_files_in(folder, "seg-") : std::vector<fs::path> {};
-    if (!segments.empty()) {
+    auto const wanted = [&] {
         auto const output = places.output_dir();
         std::error_code error;
         fs::create_directories(output, error);
-        // Named from the folder's stamp; the assembly moves it to the next free name when that
-        // one is taken.
-        auto const recording = output / ("vimlo-" + name.substr(session_folder_prefix.size()) + ".mp4");
-        auto const sounds = sounds_in_step_with_picture(sounds_in(folder), segment_starts_of(segments));
-        auto placed = place_take({ segments, segment_files_in(folder, "cam-"), sounds }, folder, recording,
-            [&folder](fs::path const& made) { return cursor_track_of(folder, made); });
-        if (placed.is_ok())
-            return { placed.value().made.path, placed.value().side_files.is_ok() };
-        // Work that the exit cut short has shown nothing of the folder: it stays whole for the
-        // next start, and no more of it is read now.
-        if (child_run_deadline_passed())
+        // Named from the folder's stamp; the placing takes the next free name when that one is
+        // taken.
+        return output / ("vimlo-" + name.substr(session_folder_prefix.size()) + ".mp4");
+    };
+    auto const pieces = [&]() -> TakePieces {
+        if (!name.starts_with(session_folder_prefix))
             return {};
+        auto const segments = segment_files_in(folder, "seg-");
+        if (segments.empty())
+            return {};
+        return { segments, segment_files_in(folder, "cam-"),
+            sounds_in_step_with_picture(sounds_in(folder), segment_starts_of(segments)) };
+    };
+    auto const taken = place_abandoned_take(folder, wanted, pieces);
+    switch (taken.outcome) {
+    case AbandonedTake::Outcome::Placed:
+        return { taken.placed->path, taken.placed->side_files.is_ok() };
+    case AbandonedTake::Outcome::Finished:
+        return { std::nullopt, true };
+    case AbandonedTake::Outcome::Kept:
+        return {};
+    case AbandonedTake::Outcome::NotPlaced:
+        break;
     }
     if (!shown_to_hold_nothing(folder))
         return {};
@@ -203,7 +214,7 @@ bool is_real_folder(fs::path const& path)
 // Whether what an entry names is certainly not one of our folders now: nothing there in a
 // folder that can be read, or something else than a folder. A folder that cannot be reached
 // (its disk not mounted, no permission) may come back.
-bool certainly_gone(fs::path const& path)
+bool certainly_no_work_folder(fs::path const& path)
 {
     std::error_code error;
     auto const status = fs::symlink_status(path, error);
@@ -231,7 +242,7 @@ std::vector<Candidate> work_folders_of(RecoveryPlaces const& places)
     for (auto& registered : registered_work_folders(places.registry_dir)) {
         if (is_real_folder(registered.folder))
             add_candidate(candidates, registered.folder, registered.entry_file);
-        else if (certainly_gone(registered.folder))
+        else if (certainly_no_work_folder(registered.folder))
             remove_registry_entry(registered.entry_file); // its folder is gone, or was never one of ours
     }
 
@@ -241,6 +252,15 @@ std::vector<Candidate> work_folders_of(RecoveryPlaces const& places)
     std::stable_sort(ordered.begin(), ordered.end(),
         [](Candidate const& a, Candidate const& b) { return a.folder.filename() < b.folder.filename(); });
     return ordered;
+}
+
+// The work folders there are now, and which of them a live session holds.
+std::vector<KnownWorkFolder> known_work_folders(RecoveryPlaces const& places)
+{
+    std::vector<KnownWorkFolder> known;
+    for (auto const& candidate : work_folders_of(places))
+        known.push_back({ candidate.folder, !take_abandoned_folder(candidate.folder) });
+    return known;
 }
 
 std::vector<fs::path> recover(std::vector<Candidate> const& candidates, RecoveryPlaces const& places)
@@ -263,11 +283,19 @@ std::vector<fs::path> recover(std::vector<Candidate> const& candidates, Recovery
     return made;
 }
 
+void remove_leftovers_unless_stopping(RecoveryPlaces const& places)
+{
+    if (!(places.stop_requested && places.stop_requested()))
+        remove_placing_leftovers(places.output_dir(), [&places] { return known_work_folders(places); });
+}
+
 } // namespace
 
 std::vector<fs::path> recover_abandoned_sessions(RecoveryPlaces const& places)
 {
-    return recover(work_folders_of(places), places);
+    auto made = recover(work_folders_of(places), places);
+    remove_leftovers_unless_stopping(places);
+    return made;
 }
 
 RecoveryPlaces program_recovery_places()
@@ -339,6 +367,7 @@ void start_recovery_in_background(std::function<void(fs::path const&)> placed)
                 std::atexit(finish_pass_before_exit);
                 (void)recover(candidates, places);
             }
+            remove_leftovers_unless_stopping(places);
         } catch (...) {
             // Whatever stopped this pass, the folders it did not finish stay for the next start.
         }

@@ -25,12 +25,13 @@ struct RecoveryPlaces {
 // Every work folder of these places that no live session holds is assembled as a stop would
 // (its segments, its sound lined up with its picture, its webcam segments, its cursor track)
 // into a recording in the output folder named from the folder's stamp, and removed. A folder
-// whose recording was placed before (its side files were left to do) only gets those side
-// files. A folder is removed without a recording only when a working ffmpeg has read every
-// media file in it and found neither a frame nor a moment of sound, and it holds nothing else
-// but the session's own helper files; any other folder stays, with its entry, for a later
-// start. Entries whose folder is gone are removed; those whose folder cannot be reached now
-// stay. Answers the recordings made.
+// whose placing was cut short or left side files to do is taken on where its record says it
+// stood (take_placing.h). A folder is removed without a recording only when a working ffmpeg has
+// read every media file in it and found neither a frame nor a moment of sound, and it holds
+// nothing else but the session's own helper files; any other folder stays, with its entry, for a
+// later start. Entries whose folder is gone are removed; those whose folder cannot be reached
+// now stay. Then the output folder loses what killed placings left there and none still needs.
+// Answers the recordings made.
 std::vector<std::filesystem::path> recover_abandoned_sessions(RecoveryPlaces const&);
 
 // The program's own places: the current output folder and the registry in its settings

@@ -1,6 +1,7 @@
 #include "ffmpeg/assemble.h"
 
 #include "ffmpeg/quiet_run.h"
+#include "recorder/take_placing.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 
@@ -27,6 +28,12 @@ protected:
         test::make_video(path, seconds);
         return path;
     }
+    // Made and placed as a stop does it.
+    Result<PlacedTake> stop(std::vector<fs::path> const& segments, std::vector<fs::path> const& cameras,
+        std::vector<fs::path> const& wavs)
+    {
+        return place_stopped_take({ segments, cameras, wavs }, work, recording, std::nullopt);
+    }
     fs::path junk(std::string const& name, std::size_t bytes)
     {
         auto path = work / name;
@@ -42,7 +49,7 @@ protected:
 TEST_F(Assemble, WithoutAUsableSegmentTheWorkFolderStays)
 {
     test::make_wav(work / "system.wav", 1.0);
-    auto result = assemble_recording({ junk("seg-000.mp4", 1024) }, {}, { work / "system.wav" }, work, recording);
+    auto result = stop({ junk("seg-000.mp4", 1024) }, {}, { work / "system.wav" });
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().text(), "녹화된 영상이 없습니다. 캡처 소스를 확인하세요.");
     EXPECT_TRUE(fs::exists(work / "seg-000.mp4"));
@@ -52,10 +59,12 @@ TEST_F(Assemble, WithoutAUsableSegmentTheWorkFolderStays)
 
 TEST_F(Assemble, OneUsableSegmentIsRemuxedWithoutAJoin)
 {
-    ASSERT_TRUE(assemble_recording({ junk("seg-000.mp4", 1024), segment(1, 1) }, {}, {}, work, recording).is_ok());
+    auto const made = make_recording_in_work_folder({ junk("seg-000.mp4", 1024), segment(1, 1) }, {}, {}, work);
+    ASSERT_TRUE(made.is_ok()) << made.error().text();
+    EXPECT_EQ(made.value().path, work / "recording.mp4");
     EXPECT_FALSE(fs::exists(work / "joined.mp4"));
-    EXPECT_TRUE(test::index_before_media_data(recording));
-    auto const probe = test::probe_media(recording);
+    EXPECT_TRUE(test::index_before_media_data(made.value().path));
+    auto const probe = test::probe_media(made.value().path);
     EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });
     EXPECT_TRUE(test::codecs_of(probe, "audio").empty());
 }
@@ -64,14 +73,14 @@ TEST_F(Assemble, ThreeSegmentsAndTwoWavsMakeOneFastStartRecordingWithAac)
 {
     test::make_wav(work / "system.wav", 3.0, 48000, 2);
     test::make_wav(work / "mic.wav", 2.0, 44100, 1);
-    auto const made = assemble_recording({ segment(0, 1), segment(1, 1), segment(2, 1) }, {},
-        { work / "system.wav", work / "mic.wav" }, work, recording);
+    auto const made = make_recording_in_work_folder({ segment(0, 1), segment(1, 1), segment(2, 1) }, {},
+        { work / "system.wav", work / "mic.wav" }, work);
     ASSERT_TRUE(made.is_ok()) << made.error().text();
     EXPECT_TRUE(made.value().facts.has_video);
     EXPECT_NEAR(made.value().facts.duration_seconds, 3.0, 0.2);
     EXPECT_TRUE(fs::exists(work / "joined.mp4"));
-    EXPECT_TRUE(test::index_before_media_data(recording));
-    auto const probe = test::probe_media(recording);
+    EXPECT_TRUE(test::index_before_media_data(made.value().path));
+    auto const probe = test::probe_media(made.value().path);
     EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });
     EXPECT_EQ(test::codecs_of(probe, "audio"), std::vector<std::string> { "aac" });
     EXPECT_NEAR(test::duration_of(probe), 3.0, 0.2);
@@ -80,7 +89,7 @@ TEST_F(Assemble, ThreeSegmentsAndTwoWavsMakeOneFastStartRecordingWithAac)
 TEST_F(Assemble, AMixThatFailsGivesARecordingWithoutSound)
 {
     auto const wav = junk("system.wav", 5000);
-    ASSERT_TRUE(assemble_recording({ segment(0, 1) }, {}, { wav }, work, recording).is_ok());
+    ASSERT_TRUE(stop({ segment(0, 1) }, {}, { wav }).is_ok());
     auto const probe = test::probe_media(recording);
     EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });
     EXPECT_TRUE(test::codecs_of(probe, "audio").empty());
@@ -91,7 +100,7 @@ TEST_F(Assemble, AMixThatFailsGivesARecordingWithoutSound)
 TEST_F(Assemble, ASegmentThatIsNoVideoGivesNoRecordingAndStays)
 {
     auto const video = junk("seg-000.mp4", 5000);
-    auto result = assemble_recording({ video }, {}, {}, work, recording);
+    auto result = stop({ video }, {}, {});
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().text(), "녹화된 영상이 없습니다. 캡처 소스를 확인하세요.");
     EXPECT_FALSE(fs::exists(recording));
@@ -102,10 +111,11 @@ TEST_F(Assemble, OneUsableWebcamSegmentIsCopiedToTheSideFile)
 {
     auto const camera = work / "cam-000.mp4";
     test::make_video(camera, 1, 160, 120);
-    ASSERT_TRUE(assemble_recording({ segment(0, 1) }, { camera, junk("cam-001.mp4", 1000) }, {}, work, recording).is_ok());
+    auto const camera_bytes = test::read_bytes(camera);
+    ASSERT_TRUE(stop({ segment(0, 1) }, { camera, junk("cam-001.mp4", 1000) }, {}).is_ok());
     auto side = recording;
     side += ".webcam.mp4";
-    EXPECT_EQ(test::read_bytes(side), test::read_bytes(camera));
+    EXPECT_EQ(test::read_bytes(side), camera_bytes);
 }
 
 TEST_F(Assemble, SeveralWebcamSegmentsAreJoinedIntoTheSideFile)
@@ -115,7 +125,7 @@ TEST_F(Assemble, SeveralWebcamSegmentsAreJoinedIntoTheSideFile)
         cameras.push_back(work / fmt::format("cam-{:03}.mp4", i));
         test::make_video(cameras.back(), 1, 160, 120);
     }
-    ASSERT_TRUE(assemble_recording({ segment(0, 1), segment(1, 1) }, cameras, {}, work, recording).is_ok());
+    ASSERT_TRUE(stop({ segment(0, 1), segment(1, 1) }, cameras, {}).is_ok());
     auto side = recording;
     side += ".webcam.mp4";
     auto const probe = test::probe_media(side);
@@ -134,15 +144,16 @@ TEST_F(Assemble, NeverReplacesAFileThatIsThere)
     auto const camera = work / "cam-000.mp4";
     test::make_video(camera, 1, 160, 120);
 
-    auto const made = assemble_recording({ segment(0, 1) }, { camera }, {}, work, recording);
+    auto const camera_bytes = test::read_bytes(camera);
+    auto const made = stop({ segment(0, 1) }, { camera }, {});
 
     ASSERT_TRUE(made.is_ok()) << made.error().text();
     EXPECT_EQ(made.value().path, root.path() / "out folder" / "vimlo-20260101-120005-2.mp4");
     EXPECT_EQ(test::read_bytes(recording), "an earlier recording");
     EXPECT_EQ(test::read_bytes(earlier_webcam), "its webcam");
     EXPECT_EQ(test::codecs_of(test::probe_media(made.value().path), "video"), std::vector<std::string> { "h264" });
-    EXPECT_EQ(test::read_bytes(made.value().path.string() + ".webcam.mp4"), test::read_bytes(camera));
-    EXPECT_FALSE(fs::exists(work / "recording.mp4")) << "moved, not copied";
+    EXPECT_EQ(test::read_bytes(made.value().path.string() + ".webcam.mp4"), camera_bytes);
+    EXPECT_FALSE(fs::exists(work)) << "moved, not copied, and the work folder gone";
 }
 
 // Cut short by its deadline (a program that exits), the assembly leaves nothing in the output
@@ -154,7 +165,7 @@ TEST_F(Assemble, CutByItsDeadlineLeavesTheOutputFolderAsItWas)
 
     auto const made = [&] {
         ChildRunDeadline const deadline(std::chrono::steady_clock::now());
-        return assemble_recording(segments, {}, { work / "system.wav" }, work, recording);
+        return stop(segments, {}, { work / "system.wav" });
     }();
 
     ASSERT_TRUE(made.is_error());
@@ -163,7 +174,7 @@ TEST_F(Assemble, CutByItsDeadlineLeavesTheOutputFolderAsItWas)
         << "only the work folder";
     for (auto const& kept : { "seg-000.mp4", "seg-001.mp4", "system.wav" })
         EXPECT_TRUE(fs::exists(work / kept)) << kept;
-    EXPECT_TRUE(assemble_recording(segments, {}, { work / "system.wav" }, work, recording).is_ok()) << "a later try makes it";
+    EXPECT_TRUE(stop(segments, {}, { work / "system.wav" }).is_ok()) << "a later try makes it";
 }
 
 struct MixCase {

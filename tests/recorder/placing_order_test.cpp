@@ -4,10 +4,11 @@
 // deleted meanwhile gets nothing beside its name. What the file system is asked, and when, is
 // seen from outside by strace; the inner checks run in a process of their own under it.
 
-#include "recorder/placed_take.h"
+#include "recorder/take_placing.h"
 
 #include "platform/process.h"
 #include "recorder/cursor_journal.h"
+#include "recorder/placing_record.h"
 #include "recorder/recovery.h"
 #include "support/child_process.h"
 #include "support/media.h"
@@ -85,8 +86,8 @@ void place(Placer placer, fs::path const& output, fs::path const& registry)
 {
     auto const work = work_folder_in(output);
     if (placer == Placer::Stop) {
-        auto const placed = place_take({ { work / "seg-000.mp4" }, { work / "cam-000.mp4" }, {} }, work, output / recording_name(),
-            [](fs::path const&) { return CursorTrack { 320, 240, true, points() }; });
+        auto const placed = place_stopped_take({ { work / "seg-000.mp4" }, { work / "cam-000.mp4" }, {} }, work,
+            output / recording_name(), CursorTrack { 320, 240, true, points() });
         ASSERT_TRUE(placed.is_ok()) << placed.error().text();
         ASSERT_TRUE(placed.value().side_files.is_ok()) << placed.value().side_files.error().text();
     } else {
@@ -186,13 +187,16 @@ std::size_t first_line_with(std::vector<std::string> const& lines, std::vector<s
 
 class FlushedBeforeMediaGo : public testing::TestWithParam<Placer> { };
 
-// A power cut after the segments are unlinked must not find a recording whose data or name
-// never reached the disk.
-TEST_P(FlushedBeforeMediaGo, TheRecordingItsWebcamSideFileAndTheirFolderAreSyncedFirst)
+// No name in the output folder ever points at data that is not on the disk: the recording and
+// its webcam side file are flushed under their work folder's names before they take their names,
+// the folder's entries reach the disk after, and the record then says the recording is named,
+// all before the first segment goes.
+TEST_P(FlushedBeforeMediaGo, TheRecordingAndItsWebcamSideFileBeforeTheirNamesTheFolderAndRecordAfter)
 {
     test::TempDir root;
     auto const output = root.path() / "Vimlo";
-    make_take(work_folder_in(output));
+    auto const work = work_folder_in(output);
+    make_take(work);
     auto const trace = root.path() / "trace";
 
     auto const status = test::run_program({ "env", std::string(inner_root_variable) + "=" + root.path().string(), "strace",
@@ -202,14 +206,21 @@ TEST_P(FlushedBeforeMediaGo, TheRecordingItsWebcamSideFileAndTheirFolderAreSynce
 
     auto const lines = lines_of(trace);
     auto const recording = (output / recording_name()).string();
+    auto const made = (work / "recording.mp4").string();
     auto const segment_gone = first_line_with(lines, { "unlink", "seg-000.mp4" });
     ASSERT_LT(segment_gone, lines.size()) << "the segment is removed";
-    auto const renamed = first_line_with(lines, { "rename", "\"" + recording + "\"" });
-    ASSERT_LT(renamed, segment_gone) << "the recording is placed before its segment goes";
-    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + recording + ">" }), segment_gone);
-    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + recording + ".webcam.mp4>" }), segment_gone);
-    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + output.string() + ">" }, renamed), segment_gone)
-        << "the folder's entry is synced after the rename";
+    auto const named = first_line_with(lines, { "rename", "\"" + made + "\"", "\"" + recording + "\"" });
+    ASSERT_LT(named, segment_gone) << "the recording is named before its segment goes";
+    auto const webcam_named = first_line_with(lines, { "rename", "\"" + made + ".webcam.mp4\"", "\"" + recording + ".webcam.mp4\"" });
+    ASSERT_LT(webcam_named, named) << "its webcam side file before it";
+    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + made + ">" }), named);
+    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + made + ".webcam.mp4>" }), webcam_named);
+    auto const folder_synced = first_line_with(lines, { "fsync(", "<" + output.string() + ">" }, named);
+    EXPECT_LT(folder_synced, segment_gone) << "the folder's entries are synced after the names";
+    auto const recorded = first_line_with(lines, { "rename", ".placing.new-", "placing\"" }, folder_synced);
+    EXPECT_LT(recorded, segment_gone) << "the record says the recording is named before anything goes";
+    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + work.string() + ">" }, recorded), segment_gone)
+        << "and that record is on the disk";
 }
 
 INSTANTIATE_TEST_SUITE_P(Placers, FlushedBeforeMediaGo, testing::Values(Placer::Stop, Placer::Recovery), case_name);
@@ -267,8 +278,12 @@ TEST(DeletedWhileItsSideFilesAreMade, GetsNoneBesideItsMissingName)
     auto const work = work_folder_in(output);
     make_take(work, 2);
     test::make_video(output / recording_name(), 1.0);
-    ASSERT_TRUE(remember_placed_recording(work, output / recording_name()).is_ok());
-    fs::remove(work / "seg-000.mp4"); // the recording's own media went as it was placed
+    auto const identity = platform::regular_file_identity(output / recording_name());
+    ASSERT_TRUE(identity.is_ok() && identity.value());
+    PlacingRecord const named { PlacingStep::Named, output / recording_name(), { { "", *identity.value() } },
+        { ".webcam.mp4", ".cursor.json" } };
+    ASSERT_TRUE(write_placing_record(work, named).on_disk.is_ok());
+    fs::remove(work / "seg-000.mp4"); // the recording's own media went as it was named
 
     auto const shims = root.path() / "bin";
     fs::create_directories(shims);
@@ -327,7 +342,9 @@ TEST(PlacingInside, LeftSideFiles)
     if (!root)
         GTEST_SKIP() << "runs inside the tests above only";
     auto const output = *root / "Vimlo";
-    EXPECT_TRUE(finish_left_side_files(work_folder_in(output), output / recording_name()).is_ok());
+    auto const finished = place_abandoned_take(
+        work_folder_in(output), [&] { return output / recording_name(); }, [] { return TakePieces {}; });
+    EXPECT_EQ(finished.outcome, AbandonedTake::Outcome::Finished);
     say_done(*root);
 }
 

@@ -1,6 +1,7 @@
 #include "ffmpeg/assemble.h"
 #include "platform/platform.h"
 #include "recorder/screen_capture.h"
+#include "recorder/take_placing.h"
 
 #include "support/media.h"
 #include "support/temp_dir.h"
@@ -46,7 +47,9 @@ TEST(RecordAndAssemble, TwoScreenSegmentsAndAWavBecomeOneFastStartRecording)
     test::make_wav(work / "system.wav", 10);
 
     auto const recording = root.path() / "Videos it's" / "vimlo-20260101-120010.mp4";
-    ASSERT_TRUE(assemble_recording(segments, {}, { work / "system.wav" }, work, recording).is_ok());
+    auto const placed = place_stopped_take({ segments, {}, { work / "system.wav" } }, work, recording, std::nullopt);
+    ASSERT_TRUE(placed.is_ok()) << placed.error().text();
+    EXPECT_EQ(placed.value().path, recording);
 
     auto const probe = test::probe_media(recording);
     EXPECT_EQ(test::codecs_of(probe, "video"), std::vector<std::string> { "h264" });

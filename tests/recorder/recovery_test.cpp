@@ -3,7 +3,6 @@
 
 #include "ffmpeg/assemble.h"
 #include "library/recordings_list.h"
-#include "recorder/placed_take.h"
 #include "recorder/recovery.h"
 #include "recorder/wav_header.h"
 #include "recorder/work_folder_registry.h"
@@ -236,54 +235,6 @@ TEST_F(Recovery, AFolderWithSegmentsBecomesARecordingWithItsSoundAndOneWithoutIs
     ASSERT_TRUE(stats);
     EXPECT_GT(stats->rms_amplitude, 0.2) << "the samples the header did not count";
 }
-
-struct TakenNameCase {
-    char const* what;
-    bool ours_copied_there; // the name holds a copy of the recording made here (a kill across disks)
-};
-
-class RecoveryOfANameTaken : public Recovery, public testing::WithParamInterface<TakenNameCase> { };
-
-// A take killed while it was placed, after its name was chosen and before its recording had
-// it, while another program stopping in the same second took that name: the next start makes
-// the take again under a name of its own and leaves the other recording and its side file as
-// they were. A copy of the take's own recording under that name (a kill across disks between
-// the copy's naming and its source's removal) is the take placed, and is not made twice.
-TEST_P(RecoveryOfANameTaken, MakesTheTakeUnderItsOwnNameAndLeavesTheOthersFiles)
-{
-    auto const folder = left_folder("20260101-120000");
-    auto const made = recording_made_in(folder);
-    test::make_video(made, 2.0);
-    auto const named = output() / "vimlo-20260101-120000.mp4";
-    if (GetParam().ours_copied_there)
-        fs::copy_file(made, named);
-    else
-        test::make_video(named, 3.0);
-    std::ofstream(named.string() + ".cursor.json") << "its cursor";
-    ASSERT_TRUE(remember_placed_recording(folder, named).is_ok());
-    auto const named_bytes = test::read_bytes(named);
-
-    auto const made_again = recover_abandoned_sessions(places());
-
-    EXPECT_TRUE(test::session_folders(output()).empty());
-    EXPECT_EQ(test::read_bytes(named), named_bytes);
-    EXPECT_EQ(test::read_bytes(named.string() + ".cursor.json"), "its cursor");
-    auto const listed = list_recordings_in(output());
-    if (GetParam().ours_copied_there) {
-        EXPECT_EQ(made_again, std::vector<fs::path> {});
-        EXPECT_EQ(listed.size(), 1u);
-        return;
-    }
-    auto const ours = output() / "vimlo-20260101-120000-2.mp4";
-    ASSERT_EQ(made_again, std::vector<fs::path> { ours });
-    EXPECT_EQ(listed.size(), 2u);
-    EXPECT_NEAR(test::duration_of(test::probe_media(ours)), 2.0, 0.2);
-    EXPECT_FALSE(fs::exists(ours.string() + ".cursor.json"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, RecoveryOfANameTaken,
-    testing::Values(TakenNameCase { "another_recording_took_it", false }, TakenNameCase { "a_copy_of_ours_is_there", true }),
-    [](auto const& info) { return std::string(info.param.what); });
 
 // A take without the journal of its sound's stretches (one that could not be written) still
 // becomes a recording with all of its sound, laid as it lies.

@@ -4,16 +4,18 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string>
 #include <sys/mount.h>
 #include <unistd.h>
 
 namespace vimlo::test {
 
-SmallDisk::SmallDisk(std::filesystem::path folder)
+SmallDisk::SmallDisk(std::filesystem::path folder, int megabytes)
     : m_folder(std::move(folder))
 {
     std::filesystem::create_directories(m_folder);
-    if (::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m") == 0)
+    auto const size = "size=" + std::to_string(megabytes) + "m";
+    if (::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) == 0)
         m_mounted = true;
     else
         m_why_not = std::strerror(errno);

@@ -1,7 +1,8 @@
 #pragma once
 
-// A small disk of its own (a 16 MB tmpfs) mounted on a folder for the length of a test, to show
-// what a full disk does. Mounting needs root; a test without it is skipped.
+// A small disk of its own (a 16 MB tmpfs, or as large as asked) mounted on a folder for the
+// length of a test, to show what a full disk does, or what crossing to another disk does.
+// Mounting needs root; a test without it is skipped.
 
 #include <filesystem>
 #include <string>
@@ -12,7 +13,7 @@ class SmallDisk {
 public:
     // Creates the folder and mounts the disk on it; mounted() says whether that worked, and
     // why_not() why it did not.
-    explicit SmallDisk(std::filesystem::path folder);
+    explicit SmallDisk(std::filesystem::path folder, int megabytes = 16);
     ~SmallDisk();
     SmallDisk(SmallDisk const&) = delete;
     SmallDisk& operator=(SmallDisk const&) = delete;

@@ -1,0 +1,88 @@
+#pragma once
+
+// Placing a take: its recording and side files are made in its work folder and flushed there,
+// then take their names in the output folder, the side files first and the recording's own name
+// last, so that the library never lists a recording without them; only then does the work
+// folder go. Every step is recorded in the folder (placing_record.h) before it is taken, so that
+// a start after a kill or a power cut at any moment acts on how far the placing got, never on
+// which files happen to be there: a placing cut short before the recording was named is taken
+// back (only the files the record names as this take's own) and the take is made again from its
+// sources; one whose recording was named only finishes what is left, and never makes the take a
+// second time, so that a recording deleted meanwhile stays deleted.
+//
+// The stop and the start-up recovery each have one entry here.
+
+#include "ffmpeg/probes.h"
+#include "lib/result.h"
+#include "recorder/cursor_sample.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vimlo {
+
+// What a take's recording is made of, as its stop or a later start finds it in the work folder.
+struct TakePieces {
+    std::vector<std::filesystem::path> screen_segments; // in recording order
+    std::vector<std::filesystem::path> webcam_segments;
+    std::vector<std::filesystem::path> sounds; // lined up with the picture, system sound first
+};
+
+// The cursor side file's content, as the take's sampler gathered it.
+struct CursorTrack {
+    std::int32_t width { 0 };
+    std::int32_t height { 0 };
+    bool nocursor { false };
+    InputSamples samples;
+};
+
+// A take whose recording has its name in the output folder.
+struct PlacedTake {
+    std::filesystem::path path; // the name asked for, or the next free one (-2, -3, …)
+    MediaFacts facts;           // read back from the file
+    // Why a side file is not beside it (it could not be made or put there), or why the
+    // placing's last record may not be on the disk, said so that the recording is known to be
+    // saved: the work folder then keeps what is needed for a later start to finish it.
+    Result<void> side_files;
+};
+
+// The stop's entry: the take's recording made from its pieces and placed as `wanted` or under
+// the next free name, with its webcam side file and the cursor side file of `track`. A failure
+// before the recording is named takes back what went into the output folder (or leaves the
+// record for a later start to), and the work folder keeps everything the session wrote.
+[[nodiscard]] Result<PlacedTake> place_stopped_take(TakePieces const&, std::filesystem::path const& work_folder,
+    std::filesystem::path const& wanted, std::optional<CursorTrack> const& track);
+
+// What a start did with the take of a work folder that no session holds.
+struct AbandonedTake {
+    enum class Outcome {
+        Placed,         // made and placed now, in `placed`
+        Finished,       // placed by an earlier stop or start; what was left is done and the folder gone
+        NotPlaced,      // no placing was recorded, and none could be made now (no usable screen
+                        // segment, or a failure): the folder is as its session left it
+        Kept,           // left for a later start, which can do more (a failure, the exit's cut,
+                        // a folder out of reach, a record that cannot be read)
+    };
+    Outcome outcome { Outcome::Kept };
+    std::optional<PlacedTake> placed; // with Placed
+};
+
+// The recovery's entry: a placing that the folder's record says was cut short is taken back and
+// the take made again, one that named its recording is finished, and a folder without a record
+// is made into a recording from `pieces()` as `wanted()` (both asked only then), its cursor side
+// file from the folder's journal.
+[[nodiscard]] AbandonedTake place_abandoned_take(std::filesystem::path const& work_folder,
+    std::function<std::filesystem::path()> const& wanted, std::function<TakePieces()> const& pieces);
+
+// The cursor track of the take's journal in the work folder, as the recording `recording` now
+// is (its frames' size); none without a journal.
+[[nodiscard]] std::optional<CursorTrack> cursor_track_of(std::filesystem::path const& work_folder,
+    std::filesystem::path const& recording);
+
+// The path with "-{number}" put before its extension: vimlo-X.mp4 gives vimlo-X-2.mp4.
+[[nodiscard]] std::filesystem::path numbered_path(std::filesystem::path const&, int number);
+
+} // namespace vimlo
