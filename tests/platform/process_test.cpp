@@ -353,8 +353,11 @@ TEST(FilesOpenIn, AreSeenWhileAProcessEndsInTheMiddleOfTheScan)
     test::TempDir folder;
     std::ofstream(folder.path() / "seg-000.mp4") << "being written";
     Command holder("sh");
-    holder.args({ "-c", "exec 3<\"$1\"; exec sleep 30", "holder", (folder.path() / "seg-000.mp4").string() });
+    holder.args({ "-c", "exec 3<\"$1\"; echo held; exec sleep 30", "holder", (folder.path() / "seg-000.mp4").string() });
+    holder.set_stdout(Stdio::pipe());
     auto held = spawned(holder);
+    // Every scan is to see the holder, the first one too.
+    ASSERT_EQ(LineReader(held.take_stdout()).next_line(), "held");
 
     std::atomic<bool> scanning { true };
     std::atomic<int> scans { 0 };
