@@ -148,6 +148,7 @@ public:
     [[nodiscard]] Result<void> write_stdin(std::string_view bytes) { return m_stdin.write_all(bytes); }
     void close_stdin() { m_stdin.close(); }
 
+    // The waits answer once the program itself has ended, holding none of its files any more.
     // The status without waiting: nullopt while the child runs.
     [[nodiscard]] Result<std::optional<ExitStatus>> try_wait();
     // Waits for the child to end.
@@ -155,22 +156,33 @@ public:
     // Polls every poll_interval until the child ends or the timeout has passed (nullopt).
     [[nodiscard]] Result<std::optional<ExitStatus>> wait_for(std::chrono::milliseconds timeout,
         std::chrono::milliseconds poll_interval);
-    // Ends the child at once (SIGKILL). A child that has already ended counts as done.
+    // Ends the child at once (SIGKILL) and returns; a wait then answers once it is gone. A child
+    // that has already ended counts as done.
     void kill();
 
 private:
     friend class Command;
-    ChildProcess(int pid, FileDescriptor in, FileDescriptor out, FileDescriptor err)
+    ChildProcess(int pid, FileDescriptor program, FileDescriptor in, FileDescriptor out, FileDescriptor err)
         : m_pid(pid)
+        , m_program(std::move(program))
         , m_stdin(std::move(in))
         , m_stdout(std::move(out))
         , m_stderr(std::move(err))
     {
     }
     void release();
+    enum class Reap { IfEnded, Wait };
+    [[nodiscard]] Result<bool> reap_keeper(Reap);
+    void kill_keeper_past_bound();
+    [[nodiscard]] Result<bool> program_ended(int timeout_ms);
 
-    int m_pid { -1 };
-    std::optional<ExitStatus> m_status; // set once the child has been reaped
+    // The child is a keeper process that runs the program as its own child and ends as the
+    // program ended (posix/process.cpp says why).
+    int m_pid { -1 };                   // the keeper's
+    std::optional<ExitStatus> m_status; // set once the keeper has been reaped
+    FileDescriptor m_program;           // the program's process handle until it is seen ended; may be empty
+    std::optional<std::chrono::steady_clock::time_point> m_end_asked_at; // when kill() asked the keeper
+    bool m_keeper_killed { false };     // for not answering within its bound
     FileDescriptor m_stdin;
     FileDescriptor m_stdout;
     FileDescriptor m_stderr;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -100,6 +101,85 @@ TEST(Process, AChildThatIgnoresItsInputIsKilledAfterTheDeadline)
     ASSERT_TRUE(status.is_ok());
     EXPECT_TRUE(status.value().signalled);
 }
+
+// The state letter /proc gives a process (R, S, Z, ...), or nullopt once no process has the id.
+std::optional<char> process_state(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return std::nullopt;
+    auto const name_end = line.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= line.size())
+        return std::nullopt;
+    return line[name_end + 2];
+}
+
+// A program that tells its own process id, then runs until it is ended.
+struct ToldProgram {
+    ChildProcess child;
+    pid_t pid;
+};
+
+ToldProgram started_telling_its_id()
+{
+    Command command("sh");
+    command.args({ "-c", "echo $$; exec sleep 30" }).set_stdout(Stdio::pipe());
+    auto child = spawned(command);
+    LineReader lines(child.take_stdout());
+    auto const line = lines.next_line();
+    if (!line)
+        throw std::runtime_error("the program told no process id");
+    return ToldProgram { std::move(child), std::stoi(*line) };
+}
+
+struct WaitCase {
+    char const* what;
+    std::function<Result<ExitStatus>(ChildProcess&)> wait;
+};
+
+class KilledChild : public testing::TestWithParam<WaitCase> { };
+
+// A killed program is gone, not merely on its way, when the wait answers: it holds no file
+// anyone then looks for. Ids are handed out in turn, so the one it had is not taken again
+// before the check.
+TEST_P(KilledChild, IsGoneWhenItsWaitAnswers)
+{
+    auto program = started_telling_its_id();
+    program.child.kill();
+    auto status = GetParam().wait(program.child);
+    ASSERT_TRUE(status.is_ok()) << status.error().text();
+    EXPECT_EQ(status.value(), (ExitStatus { 128 + SIGKILL, true }));
+    EXPECT_EQ(process_state(program.pid), std::nullopt) << "sleep " << program.pid << " outlived its wait";
+}
+
+// The keeper between this process and the program (the child's pid) stopped, as a debugger
+// stops it: it cannot answer the kill, yet the wait neither hangs nor answers before the program
+// has ended. Left to whoever adopts it, the program may still show as a zombie then, which
+// holds nothing.
+TEST_P(KilledChild, WhoseKeeperIsStoppedHasEndedWhenItsWaitAnswers)
+{
+    auto program = started_telling_its_id();
+    ASSERT_EQ(::kill(program.child.pid(), SIGSTOP), 0);
+    program.child.kill();
+    auto status = GetParam().wait(program.child);
+    ASSERT_TRUE(status.is_ok()) << status.error().text();
+    EXPECT_EQ(status.value(), (ExitStatus { 128 + SIGKILL, true }));
+    auto const state = process_state(program.pid);
+    EXPECT_TRUE(!state || *state == 'Z') << "sleep " << program.pid << " is in state " << *state;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, KilledChild,
+    testing::Values(WaitCase { "wait", [](ChildProcess& child) { return child.wait(); } },
+        // Through try_wait, which it asks in turn.
+        WaitCase { "wait for",
+            [](ChildProcess& child) -> Result<ExitStatus> {
+                auto status = VIMLO_TRY(child.wait_for(30s, 5ms));
+                if (!status)
+                    return AppError::message("still running after 30 s");
+                return *status;
+            } }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
 
 // A capture must not outlive the program that started it, however the program ends.
 TEST(Process, AChildEndsWhenTheProcessThatStartedItIsKilled)
@@ -273,8 +353,11 @@ TEST(FilesOpenIn, AreSeenWhileAProcessEndsInTheMiddleOfTheScan)
     test::TempDir folder;
     std::ofstream(folder.path() / "seg-000.mp4") << "being written";
     Command holder("sh");
-    holder.args({ "-c", "exec 3<\"$1\"; exec sleep 30", "holder", (folder.path() / "seg-000.mp4").string() });
+    holder.args({ "-c", "exec 3<\"$1\"; echo held; exec sleep 30", "holder", (folder.path() / "seg-000.mp4").string() });
+    holder.set_stdout(Stdio::pipe());
     auto held = spawned(holder);
+    // Every scan is to see the holder, the first one too.
+    ASSERT_EQ(LineReader(held.take_stdout()).next_line(), "held");
 
     std::atomic<bool> scanning { true };
     std::atomic<int> scans { 0 };

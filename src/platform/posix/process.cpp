@@ -4,9 +4,12 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -122,18 +125,30 @@ std::optional<int> connect(ChildStream& plan, std::vector<FileDescriptor>& keep,
     return std::nullopt;
 }
 
+// What the keeper and the program tell the starting process before the program runs: the
+// program's process id once it is forked, or why it could not run. Each is one write, which a
+// pipe never splits or mixes with another.
+struct Report {
+    pid_t program { 0 };
+    int error { 0 };
+};
+
 [[noreturn]] void report_and_exit(int report, int error)
 {
-    [[maybe_unused]] auto const written = ::write(report, &error, sizeof error);
+    Report const failed { .program = 0, .error = error };
+    [[maybe_unused]] auto const written = ::write(report, &failed, sizeof failed);
     ::_exit(127);
 }
+
+// The starting process's request to the keeper to end the program at once.
+constexpr int end_now_signal = SIGUSR1;
 
 // The signals the keeper takes in turn instead of being ended by them.
 sigset_t keeper_signals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : { SIGTERM, SIGCHLD, SIGINT, SIGHUP, SIGQUIT })
+    for (int signal : { SIGTERM, SIGCHLD, SIGINT, SIGHUP, SIGQUIT, end_now_signal })
         sigaddset(&set, signal);
     return set;
 }
@@ -189,7 +204,8 @@ void close_every_descriptor()
 // a dead session forever. The kernel tells a child of its parent's death once for every
 // thread of the parent that exits while holding it, and ffmpeg gives up writing its file
 // after a few such requests; the keeper hears them all and asks the program to end once, so
-// that it finishes its file. Its own end mirrors the program's.
+// that it finishes its file. Its own end mirrors the program's, and comes only once the program
+// has been reaped: whoever waits for the keeper waits for the program.
 [[noreturn]] void keep_child(pid_t parent, ChildStream const (&streams)[3], char const* program, char* const* argv, int report)
 {
     auto const fail = [report](int error) { report_and_exit(report, error); };
@@ -225,6 +241,8 @@ void close_every_descriptor()
         fail(errno);
     if (child == 0)
         exec_program(keeper, program, argv, report);
+    Report const forked { .program = child, .error = 0 };
+    [[maybe_unused]] auto const written = ::write(report, &forked, sizeof forked);
 
     // Holding none of this process's descriptors, the keeper keeps no pipe open behind anyone's
     // back, however long the program runs.
@@ -247,6 +265,10 @@ void close_every_descriptor()
             ::kill(child, SIGKILL); // a program that ignored the request for its grace period
             continue;
         }
+        if (signal == end_now_signal) {
+            ::kill(child, SIGKILL); // its end comes back as SIGCHLD, and this process ends as it did
+            continue;
+        }
         // A thread of the parent that ends while the parent lives sends the same request as
         // the parent's death; only the death (the keeper has a new parent then) or a request
         // from anyone else ends the program.
@@ -256,6 +278,56 @@ void close_every_descriptor()
             asked_to_end = true;
         }
     }
+}
+
+// The parent process id of `pid` as /proc reads it, or -1.
+pid_t parent_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in parentheses may hold anything, a parenthesis or a blank among them.
+    auto const name_end = line.rfind(')');
+    if (name_end == std::string::npos)
+        return -1;
+    std::istringstream rest(line.substr(name_end + 1));
+    char state = 0;
+    pid_t parent = -1;
+    rest >> state >> parent;
+    return rest ? parent : -1;
+}
+
+// Whether the process behind a process handle has ended, waiting at most `timeout_ms` (-1: for
+// as long as it runs). An ended process holds no files any more, reaped or not.
+Result<bool> handle_ended(FileDescriptor const& handle, int timeout_ms)
+{
+    pollfd watched { handle.fd(), POLLIN, 0 };
+    for (;;) {
+        int const ready = ::poll(&watched, 1, timeout_ms);
+        if (ready >= 0)
+            return ready > 0;
+        if (errno != EINTR)
+            return AppError::io(errno);
+    }
+}
+
+// A handle on the program, the keeper's child, through which its end can be seen here should the
+// keeper go first. A process id can be taken by another process once its own has been reaped, so
+// the handle is kept only when, taken first, it is still running afterwards with the keeper as
+// its parent: then the id was the program's all along. Empty when the program has ended already
+// (the keeper's end then follows the program's) or the system has no process handles.
+FileDescriptor watch_program(pid_t program, pid_t keeper)
+{
+    if (program <= 0)
+        return {};
+    // Called by number: Debian 12's C library declares pidfd_open without C linkage.
+    FileDescriptor handle(static_cast<int>(::syscall(SYS_pidfd_open, program, 0)));
+    if (!handle.is_open() || parent_of(program) != keeper)
+        return {};
+    auto const ended = handle_ended(handle, 0);
+    if (ended.is_error() || ended.value())
+        return {};
+    return handle;
 }
 
 } // namespace
@@ -306,18 +378,24 @@ std::variant<ChildProcess, SpawnError> Command::spawn()
         keep_child(parent, plans, program.c_str(), argv.data(), report_write.fd());
 
     report_write.close();
-    int child_error = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(report_read.fd(), &child_error, sizeof child_error);
-    } while (got < 0 && errno == EINTR);
-    if (got == sizeof child_error) {
-        // The child never ran the program; collect it so it leaves no zombie.
-        int ignored = 0;
-        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) { }
-        return SpawnError { child_error };
+    // The pipe ends once the program runs: its copy of the write end is closed by the exec.
+    pid_t program_pid = 0;
+    for (;;) {
+        Report report;
+        ssize_t const got = ::read(report_read.fd(), &report, sizeof report);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != sizeof report)
+            break;
+        if (report.error != 0) {
+            // The child never ran the program; collect it so it leaves no zombie.
+            int ignored = 0;
+            while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) { }
+            return SpawnError { report.error };
+        }
+        program_pid = report.program;
     }
-    return ChildProcess(pid, std::move(in), std::move(out), std::move(err));
+    return ChildProcess(pid, watch_program(program_pid, pid), std::move(in), std::move(out), std::move(err));
 }
 
 std::variant<Output, SpawnError> Command::output()
@@ -413,6 +491,9 @@ ChildProcess::~ChildProcess()
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1))
     , m_status(std::exchange(other.m_status, std::nullopt))
+    , m_program(std::move(other.m_program))
+    , m_end_asked_at(std::exchange(other.m_end_asked_at, std::nullopt))
+    , m_keeper_killed(std::exchange(other.m_keeper_killed, false))
     , m_stdin(std::move(other.m_stdin))
     , m_stdout(std::move(other.m_stdout))
     , m_stderr(std::move(other.m_stderr))
@@ -425,6 +506,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
         release();
         m_pid = std::exchange(other.m_pid, -1);
         m_status = std::exchange(other.m_status, std::nullopt);
+        m_program = std::move(other.m_program);
+        m_end_asked_at = std::exchange(other.m_end_asked_at, std::nullopt);
+        m_keeper_killed = std::exchange(other.m_keeper_killed, false);
         m_stdin = std::move(other.m_stdin);
         m_stdout = std::move(other.m_stdout);
         m_stderr = std::move(other.m_stderr);
@@ -437,6 +521,7 @@ void ChildProcess::release()
     m_stdin.close();
     m_stdout.close();
     m_stderr.close();
+    m_program.close();
     if (m_pid > 0 && !m_status) {
         int status = 0;
         (void)::waitpid(m_pid, &status, WNOHANG); // an ended child is reaped; a running one is left alone
@@ -444,37 +529,80 @@ void ChildProcess::release()
     m_pid = -1;
 }
 
-Result<std::optional<ExitStatus>> ChildProcess::try_wait()
+namespace {
+
+// How long a keeper asked to end the program has to answer with its own end. It answers at
+// once, and the program's end after SIGKILL takes what the kernel needs to free it: milliseconds,
+// even for a large one on a busy machine. A keeper that cannot run (stopped, traced) is killed
+// once the bound has passed, and the program ends by its parent-death signal; the wait then
+// answers the keeper's SIGKILL, and still only once the program's handle shows it ended (without
+// a handle, as the keeper is reaped). A program the kernel cannot end yet (in a read of a hung
+// device) holds the wait as long as it lives, as any wait for it would.
+constexpr auto keeper_answer_bound = std::chrono::seconds(2);
+// How often a wait looks whether the keeper has answered before the bound.
+constexpr auto keeper_answer_poll = std::chrono::milliseconds(1);
+
+} // namespace
+
+Result<bool> ChildProcess::reap_keeper(Reap how)
 {
-    if (m_status)
-        return m_status;
     int status = 0;
     for (;;) {
-        pid_t const result = ::waitpid(m_pid, &status, WNOHANG);
+        pid_t const result = ::waitpid(m_pid, &status, how == Reap::Wait ? 0 : WNOHANG);
         if (result == m_pid) {
             m_status = decode(status);
-            return m_status;
+            return true;
         }
         if (result == 0)
-            return std::optional<ExitStatus> {};
+            return false;
         if (errno != EINTR)
             return AppError::io(errno);
     }
 }
 
+void ChildProcess::kill_keeper_past_bound()
+{
+    if (!m_end_asked_at || m_keeper_killed || std::chrono::steady_clock::now() < *m_end_asked_at + keeper_answer_bound)
+        return;
+    (void)::kill(m_pid, SIGKILL); // not reaped yet, so the id is still the keeper's
+    m_keeper_killed = true;
+}
+
+Result<bool> ChildProcess::program_ended(int timeout_ms)
+{
+    if (!m_program.is_open())
+        return true;
+    if (!VIMLO_TRY(handle_ended(m_program, timeout_ms)))
+        return false;
+    m_program.close();
+    return true;
+}
+
+Result<std::optional<ExitStatus>> ChildProcess::try_wait()
+{
+    if (!m_status && !VIMLO_TRY(reap_keeper(Reap::IfEnded))) {
+        kill_keeper_past_bound();
+        return std::optional<ExitStatus> {};
+    }
+    if (!VIMLO_TRY(program_ended(0)))
+        return std::optional<ExitStatus> {};
+    return m_status;
+}
+
 Result<ExitStatus> ChildProcess::wait()
 {
-    if (m_status)
-        return *m_status;
-    int status = 0;
-    for (;;) {
-        if (::waitpid(m_pid, &status, 0) == m_pid) {
-            m_status = decode(status);
-            return *m_status;
-        }
-        if (errno != EINTR)
-            return AppError::io(errno);
+    // Once asked to end the program, the keeper is given its bound to answer, so that one that
+    // cannot run holds no wait for ever.
+    while (!m_status && m_end_asked_at && !m_keeper_killed) {
+        if (VIMLO_TRY(reap_keeper(Reap::IfEnded)))
+            break;
+        kill_keeper_past_bound();
+        std::this_thread::sleep_for(keeper_answer_poll);
     }
+    if (!m_status)
+        (void)VIMLO_TRY(reap_keeper(Reap::Wait));
+    (void)VIMLO_TRY(program_ended(-1));
+    return *m_status;
 }
 
 Result<std::optional<ExitStatus>> ChildProcess::wait_for(std::chrono::milliseconds timeout,
@@ -491,8 +619,12 @@ Result<std::optional<ExitStatus>> ChildProcess::wait_for(std::chrono::millisecon
 
 void ChildProcess::kill()
 {
-    if (m_pid > 0 && !m_status)
-        (void)::kill(m_pid, SIGKILL); // ESRCH: it has ended already, which is what was wanted
+    // The keeper kills the program, reaps it and ends as it ended; a wait for the keeper is then
+    // a wait for the program.
+    if (m_pid <= 0 || m_status || m_end_asked_at)
+        return;
+    (void)::kill(m_pid, end_now_signal); // not reaped yet, so the id is still the keeper's
+    m_end_asked_at = std::chrono::steady_clock::now();
 }
 
 bool any_process_has_files_open_in(std::filesystem::path const& folder)
