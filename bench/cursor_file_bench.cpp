@@ -13,6 +13,7 @@
 #include "export/studio_graph.h"
 #include "export/track_paths.h"
 #include "library/library_commands.h"
+#include "library/side_files.h"
 #include "recorder/cursor_data_writer.h"
 #include "recorder/cursor_journal.h"
 #include "recorder/input_poller.h"
@@ -89,7 +90,7 @@ int write_phase(fs::path const& recording, double seconds)
     if (vimlo::write_cursor_data(recording, frame_width, frame_height, true, samples.points, samples.clicks, samples.keys).is_error())
         return 1;
     double const elapsed = seconds_since(start);
-    print_result("write", elapsed, fs::file_size(vimlo::cursor_side_path(recording)),
+    print_result("write", elapsed, fs::file_size(vimlo::side_file_of(recording, vimlo::cursor_side_file_suffix)),
         ",\"points\":" + std::to_string(samples.points.size()));
     return 0;
 }
@@ -109,7 +110,7 @@ int bare_write_phase(fs::path const& recording, double seconds)
         keys.push_back({ { "label", k.label }, { "t", k.t } });
     nlohmann::json const document { { "clicks", list(samples.clicks) }, { "h", frame_height }, { "keys", keys },
         { "nocursor", true }, { "points", list(samples.points) }, { "w", frame_width } };
-    auto path = vimlo::cursor_side_path(recording);
+    auto path = vimlo::side_file_of(recording, vimlo::cursor_side_file_suffix);
     path += ".bare";
     std::ofstream(path, std::ios::binary) << document.dump();
     double const elapsed = seconds_since(start);
@@ -159,13 +160,13 @@ int read_phase(fs::path const& recording)
         + ",\"graph_seconds\":" + std::to_string(graph) + ",\"cursor_expr_chars\":"
         + std::to_string(cursor ? cursor->x.size() + cursor->y.size() : 0) + ",\"zoom_expr_chars\":"
         + std::to_string(zoom ? zoom->x.size() + zoom->y.size() : 0) + ",\"command_chars\":" + std::to_string(graph_chars);
-    print_result("read", seconds_since(start), fs::file_size(vimlo::cursor_side_path(recording)), extra);
+    print_result("read", seconds_since(start), fs::file_size(vimlo::side_file_of(recording, vimlo::cursor_side_file_suffix)), extra);
     return 0;
 }
 
 int bare_read_phase(fs::path const& recording)
 {
-    auto const path = vimlo::cursor_side_path(recording);
+    auto const path = vimlo::side_file_of(recording, vimlo::cursor_side_file_suffix);
     auto const start = Clock::now();
     auto const value = nlohmann::json::parse(read_text(path), nullptr, false);
     double const elapsed = seconds_since(start);

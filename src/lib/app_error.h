@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <system_error>
 
 namespace vimlo {
 
@@ -27,6 +28,7 @@ public:
 
     // An operating-system error: "{system message} (os error {code})".
     static AppError io(int errno_code);
+    static AppError io(std::errc error) { return io(static_cast<int>(error)); }
     // An I/O error that carries no system code; the description is the whole text.
     static AppError io_description(std::string description) { return AppError(Kind::Io, std::move(description)); }
 

@@ -1,6 +1,7 @@
 #include "recorder/cursor_data_writer.h"
 
 #include "lib/json_text.h"
+#include "library/side_files.h"
 #include "platform/file_io.h"
 
 #include <nlohmann/json.hpp>
@@ -8,13 +9,6 @@
 #include <cmath>
 
 namespace vimlo {
-
-std::filesystem::path cursor_side_path(std::filesystem::path const& recording)
-{
-    auto path = recording;
-    path += ".cursor.json";
-    return path;
-}
 
 std::string serialize_sample_time(double t)
 {
@@ -65,7 +59,7 @@ Result<void> write_cursor_data(std::filesystem::path const& recording, std::int3
 {
     if (!cursor_data_has_content(points, clicks, keys))
         return {};
-    return platform::replace_file_atomically(cursor_side_path(recording),
+    return platform::replace_file_atomically(side_file_of(recording, cursor_side_file_suffix),
         cursor_data_text(width, height, nocursor, points, clicks, keys));
 }
 
@@ -73,13 +67,6 @@ bool cursor_data_has_content(std::vector<CursorSample> const& points, std::vecto
     std::vector<KeyPress> const& keys)
 {
     return !points.empty() || !clicks.empty() || !keys.empty();
-}
-
-Result<bool> write_cursor_data_unless_taken(std::filesystem::path const& side_file, std::int32_t width, std::int32_t height,
-    bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
-    std::vector<KeyPress> const& keys)
-{
-    return platform::create_file_whole(side_file, cursor_data_text(width, height, nocursor, points, clicks, keys));
 }
 
 } // namespace vimlo

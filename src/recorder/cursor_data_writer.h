@@ -10,9 +10,6 @@
 
 namespace vimlo {
 
-// The side file of a recording: its path with ".cursor.json" appended.
-std::filesystem::path cursor_side_path(std::filesystem::path const& recording);
-
 // A time as the shortest text that reads back as the same double, keeping ".0" on whole
 // values (1.0); null when it is not finite.
 std::string serialize_sample_time(double);
@@ -34,13 +31,6 @@ std::string cursor_data_text(std::int32_t width, std::int32_t height, bool nocur
 // and is answered.
 [[nodiscard]] Result<void> write_cursor_data(std::filesystem::path const& recording, std::int32_t width, std::int32_t height,
     bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
-    std::vector<KeyPress> const& keys);
-
-// Writes the side file at `side_file`, whatever the lists hold, only when no entry has that
-// name: false then, and nothing is written, so that the side file of a recording that took the
-// name meanwhile is never written over. Whole and on the disk when it answers true.
-[[nodiscard]] Result<bool> write_cursor_data_unless_taken(std::filesystem::path const& side_file, std::int32_t width,
-    std::int32_t height, bool nocursor, std::vector<CursorSample> const& points, std::vector<CursorSample> const& clicks,
     std::vector<KeyPress> const& keys);
 
 } // namespace vimlo

@@ -13,16 +13,7 @@
 
 namespace vimlo {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-AppError io_error(std::errc error)
-{
-    return AppError::io(static_cast<int>(error));
-}
-
-} // namespace
 
 Result<Crossing> crossing_between(fs::path const& work_folder, fs::path const& output_folder)
 {
@@ -52,7 +43,7 @@ Result<ReadyFile> make_ready(std::string suffix, fs::path const& made, Crossing 
     }
     auto const identity = VIMLO_TRY(platform::regular_file_identity(waiting));
     if (!identity)
-        return io_error(std::errc::no_such_file_or_directory);
+        return AppError::io(std::errc::no_such_file_or_directory);
     return ReadyFile { std::move(suffix), std::move(waiting), *identity };
 }
 
@@ -65,11 +56,11 @@ Result<void> take_name_back(ReadyFile const& file, fs::path const& name)
 {
     auto const there = VIMLO_TRY(platform::regular_file_identity(name));
     if (!there || *there != file.identity)
-        return io_error(std::errc::no_such_file_or_directory); // not this take's file any more
+        return AppError::io(std::errc::no_such_file_or_directory); // not this take's file any more
     auto back = platform::rename_unless_taken(name, file.waiting);
     if (back.is_ok() && back.value())
         return {};
-    auto const error = back.is_error() ? back.release_error() : io_error(std::errc::file_exists);
+    auto const error = back.is_error() ? back.release_error() : AppError::io(std::errc::file_exists);
     // The failure to go back is what is told; whatever of the file this leaves under the name
     // is taken back by a later start, which the record tells whose it is.
     (void)remove_if_ours(name, file.identity);

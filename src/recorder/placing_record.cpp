@@ -154,7 +154,7 @@ Result<std::optional<PlacingRecord>> read_placing_record(fs::path const& work_fo
     auto text = VIMLO_TRY(platform::read_whole_file(path));
     auto record = parse_placing_record(text);
     if (!record)
-        return AppError::io(static_cast<int>(std::errc::bad_message));
+        return AppError::io(std::errc::bad_message);
     return std::optional<PlacingRecord>(std::move(*record));
 }
 

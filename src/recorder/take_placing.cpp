@@ -32,11 +32,6 @@ constexpr int most_numbered_names = 1000;
 // The side files a placing puts beside a recording, in the order they go.
 constexpr std::array<std::string_view, 2> placed_side_file_suffixes { webcam_side_file_suffix, cursor_side_file_suffix };
 
-AppError io_error(std::errc error)
-{
-    return AppError::io(static_cast<int>(error));
-}
-
 AppError side_file_failure(std::string_view what, AppError const& error)
 {
     return AppError::message(
@@ -192,7 +187,7 @@ AppError failure_of_left(MadeTake const& take)
 {
     if (take.webcam.is_error())
         return side_file_failure("웹캠 영상", take.webcam.error());
-    return side_file_failure("커서 기록", take.cursor.is_error() ? take.cursor.error() : io_error(std::errc::io_error));
+    return side_file_failure("커서 기록", take.cursor.is_error() ? take.cursor.error() : AppError::io(std::errc::io_error));
 }
 
 // The take made from its pieces in the work folder, and flushed there: until its data is on the
@@ -288,7 +283,7 @@ public:
         for (auto const& file : m_ready) {
             auto given = give_name(file, named_file(candidate, file.suffix));
             if (given.is_error()) {
-                if (m_crossing == Crossing::Rename && given.error() == io_error(std::errc::cross_device_link)) {
+                if (m_crossing == Crossing::Rename && given.error() == AppError::io(std::errc::cross_device_link)) {
                     VIMLO_TRY(give_all_back());
                     return Tried::NeedsCopies;
                 }
@@ -327,14 +322,13 @@ public:
     Result<void> const& record_on_disk() const { return m_record_on_disk; }
 
 private:
-    // Every name given so far is given back; the first that cannot be fails the placing.
+    // Every name given so far is given back, the last first; the first that cannot be stops
+    // it, and it and those before it stay named in the record for a later start.
     [[nodiscard]] Result<void> give_all_back()
     {
         while (!m_named.empty()) {
             auto const& file = *m_named.back();
-            auto back = take_name_back(file, named_file(m_candidate, file.suffix));
-            if (back.is_error())
-                return fail(back.release_error());
+            VIMLO_TRY(take_name_back(file, named_file(m_candidate, file.suffix)));
             m_named.pop_back();
         }
         return {};
@@ -343,12 +337,7 @@ private:
     // Takes back every name given, as far as it can, and answers the failure.
     [[nodiscard]] AppError fail(AppError error)
     {
-        while (!m_named.empty()) {
-            auto const& file = *m_named.back();
-            if (take_name_back(file, named_file(m_candidate, file.suffix)).is_error())
-                break; // the record names it for a later start
-            m_named.pop_back();
-        }
+        (void)give_all_back();
         return error;
     }
 
@@ -421,7 +410,7 @@ Result<PlacedTake> place_made_take(fs::path const& work_folder, MadeTake take, f
         }
         if (!needs_copies) {
             forget_failed_placing(work_folder, holder.value(), true);
-            return io_error(std::errc::file_exists);
+            return AppError::io(std::errc::file_exists);
         }
         crossing = Crossing::Copy; // one file system seen through two mounts
     }
@@ -570,7 +559,7 @@ Result<void> take_back_chosen(fs::path const& work_folder, PlacingRecord const& 
     auto const output = record.recording.parent_path();
     std::error_code error;
     if (!fs::is_directory(output, error))
-        return io_error(std::errc::no_such_file_or_directory);
+        return AppError::io(std::errc::no_such_file_or_directory);
     for (auto const& file : record.files)
         VIMLO_TRY(remove_if_ours(named_file(record.recording, file.suffix), file.identity));
     VIMLO_TRY(remove_holder(VIMLO_TRY(holder_of(work_folder, output))));

@@ -208,12 +208,8 @@ TEST(Process, AChildEndsWhenTheProcessThatStartedItIsKilled)
     // The orphan is collected by whoever adopts it; it is gone once a signal cannot reach it
     // or it shows as a zombie.
     auto const gone = [child] {
-        if (::kill(child, 0) != 0)
-            return true;
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        std::string pid, name, state;
-        stat >> pid >> name >> state;
-        return state == "Z";
+        auto const state = process_state(child);
+        return !state || *state == 'Z';
     };
     for (int i = 0; i < 100 && !gone(); ++i)
         std::this_thread::sleep_for(50ms);

@@ -10,12 +10,12 @@
 #include "ffmpeg/quiet_run.h"
 #include "library/recordings_list.h"
 #include "platform/file_io.h"
-#include "platform/process.h"
 #include "recorder/recovery.h"
 #include "recorder/session_folder.h"
 #include "recorder/work_folder_registry.h"
 #include "support/child_process.h"
 #include "support/media.h"
+#include "support/recording_files.h"
 #include "support/power_cut.h"
 #include "support/small_disk.h"
 #include "support/take_fixture.h"
@@ -55,12 +55,6 @@ struct Inner {
     bool cursor { true };
 };
 
-fs::path self()
-{
-    auto const path = platform::current_executable_path();
-    return path ? *path : fs::path();
-}
-
 // The stop's placing of `inner` in a process of its own under strace with `options`; answers
 // what it answered ("ok" or its error), or nothing when it was killed.
 std::string stop_under_strace(Inner const& inner, std::vector<std::string> const& options)
@@ -72,7 +66,7 @@ std::string stop_under_strace(Inner const& inner, std::vector<std::string> const
     if (std::ranges::find(options, "-o") == options.end())
         command.insert(command.end(), { "-o", "/dev/null" });
     command.insert(command.end(), options.begin(), options.end());
-    command.insert(command.end(), { self().string(), "--gtest_filter=PlacingFaultInside.Stop" });
+    command.insert(command.end(), { test::this_test_program().string(), "--gtest_filter=PlacingFaultInside.Stop" });
     (void)test::run_program(command);
     std::error_code error;
     if (!fs::exists(inner.answer, error))
@@ -80,15 +74,6 @@ std::string stop_under_strace(Inner const& inner, std::vector<std::string> const
     auto answer = test::read_bytes(inner.answer);
     fs::remove(inner.answer, error);
     return answer;
-}
-
-std::set<std::string> names_in(fs::path const& folder)
-{
-    std::set<std::string> names;
-    std::error_code error;
-    for (auto const& entry : fs::directory_iterator(folder, error))
-        names.insert(entry.path().filename());
-    return names;
 }
 
 std::vector<fs::path> listed_in(fs::path const& folder)
@@ -165,13 +150,13 @@ TEST(DeletedAfterAKillWhileItsFolderGoes, StaysDeletedAtTheNextStart)
         "");
     ASSERT_TRUE(fs::exists(wanted)) << "the recording was named before its folder began to go";
     ASSERT_TRUE(fs::exists(work / "seg-000.mp4") || fs::exists(work / "seg-001.mp4")) << "a segment is left";
-    for (auto const& name : names_in(output)) {
+    for (auto const& name : test::names_in(output)) {
         if (name.starts_with("vimlo-"))
             fs::remove(output / name);
     }
 
     EXPECT_TRUE(recover_in(output, root.path() / "sessions").empty());
-    EXPECT_EQ(names_in(output), std::set<std::string> {}) << "nothing comes back, and the folder is gone";
+    EXPECT_EQ(test::names_in(output), std::set<std::string> {}) << "nothing comes back, and the folder is gone";
 }
 
 // --- another program stopping in the same second, across disks ---------------------------------
@@ -211,7 +196,7 @@ TEST(UndoOfACutShortPlacing, LeavesTheSideFileAnotherProgramPutUnderTheName)
     EXPECT_EQ(stop_under_strace({ work_a, name, root.path() / "answer a", false },
                   { "-e", "trace=renameat2", "-e", "inject=renameat2:signal=KILL:when=1" }),
         "");
-    ASSERT_EQ(names_in(output), std::set<std::string> { work_a.filename() }) << "nothing of A has a name";
+    ASSERT_EQ(test::names_in(output), std::set<std::string> { work_a.filename() }) << "nothing of A has a name";
 
     // B: held for a while as it names its recording, its webcam side file named already.
     std::string answer_b;
@@ -298,7 +283,7 @@ TEST(DeadlineInACopyAcrossDisks, LeavesNothingInTheOutputFolderAndTheTakeForALat
             camera.write(reinterpret_cast<char const*>(&value), sizeof value);
         }
     }
-    auto const before = names_in(work);
+    auto const before = test::names_in(work);
     auto const registry = root.path() / "sessions";
     ASSERT_TRUE(WorkFolderEntry::create(registry, work).is_ok());
 
@@ -313,13 +298,13 @@ TEST(DeadlineInACopyAcrossDisks, LeavesNothingInTheOutputFolderAndTheTakeForALat
 
     ASSERT_TRUE(placed.is_error());
     EXPECT_EQ(placed.error(), deadline_passed_error());
-    EXPECT_EQ(names_in(output), std::set<std::string> {}) << "nothing of the take is left in the output folder";
-    auto const after = names_in(work);
+    EXPECT_EQ(test::names_in(output), std::set<std::string> {}) << "nothing of the take is left in the output folder";
+    auto const after = test::names_in(work);
     EXPECT_TRUE(std::ranges::includes(after, before)) << "everything the session wrote is still there";
     EXPECT_FALSE(fs::exists(work / "placing"));
 
     EXPECT_EQ(recover_in(output, registry).size(), 1u);
-    EXPECT_EQ(names_in(output),
+    EXPECT_EQ(test::names_in(output),
         (std::set<std::string> { "vimlo-20260101-120000.mp4", "vimlo-20260101-120000.mp4.cursor.json",
             "vimlo-20260101-120000.mp4.webcam.mp4" }));
     EXPECT_EQ(fs::file_size(output / "vimlo-20260101-120000.mp4.webcam.mp4"), std::uintmax_t(48 << 20));
@@ -365,7 +350,7 @@ TEST(FullDiskAsTheNameIsTaken, StopsThePlacingAndNeverGivesItsSideFilesToTheOthe
     auto const ours = made.front();
     EXPECT_NE(ours, name);
     EXPECT_EQ(test::read_bytes(name), theirs);
-    EXPECT_EQ(names_in(output),
+    EXPECT_EQ(test::names_in(output),
         (std::set<std::string> { name.filename(), ours.filename(), ours.filename().string() + ".cursor.json",
             ours.filename().string() + ".webcam.mp4" }))
         << "no side file of this take beside the other recording";
@@ -435,7 +420,7 @@ TEST(PowerCutWhilePlacingAcrossDisks, KeepsTheTakeOnceAndLeavesNoCopyBehind)
 
         auto const listed = listed_in(output);
         ASSERT_EQ(listed.size(), 1u);
-        EXPECT_EQ(names_in(output),
+        EXPECT_EQ(test::names_in(output),
             (std::set<std::string> { listed.front().filename(), listed.front().filename().string() + ".cursor.json",
                 listed.front().filename().string() + ".webcam.mp4" }))
             << "no hidden copy is left";
@@ -464,14 +449,14 @@ TEST(LeftoversOfKilledPlacings, GoAtAStartUnlessALiveSessionMayBeWritingThem)
     ASSERT_TRUE(session.is_ok());
 
     (void)recover_in(output, root.path() / "sessions");
-    EXPECT_EQ(names_in(output),
+    EXPECT_EQ(test::names_in(output),
         (std::set<std::string> { ".vimlo-20260101-120000.mp4.abcDEF.partial.mp4", ".vimlo-20260101-120000.mp4.cursor.json.new-Qw12Er",
             ".vimlo-placing-aB3dE9", live.filename() }))
         << "an older build's leftovers stay while a live session may be placing";
 
     session = AppError::message("ended");
     (void)recover_in(output, root.path() / "sessions");
-    EXPECT_EQ(names_in(output), (std::set<std::string> { ".vimlo-20260101-120000.mp4.abcDEF.partial.mp4" }));
+    EXPECT_EQ(test::names_in(output), (std::set<std::string> { ".vimlo-20260101-120000.mp4.abcDEF.partial.mp4" }));
 }
 
 // --- the inner run -------------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 
 #include "recorder/take_placing.h"
 
-#include "platform/process.h"
 #include "recorder/cursor_journal.h"
 #include "recorder/placing_record.h"
 #include "recorder/recovery.h"
@@ -155,12 +154,6 @@ INSTANTIATE_TEST_SUITE_P(Placers, ListedOnlyWhole, testing::Values(Placer::Stop,
 
 // --- under strace ------------------------------------------------------------------------------
 
-fs::path self()
-{
-    auto const path = platform::current_executable_path();
-    return path ? *path : fs::path();
-}
-
 std::string inner_filter(Placer placer)
 {
     return std::string("--gtest_filter=PlacingInside.") + (placer == Placer::Stop ? "Stop" : "Recovery");
@@ -201,7 +194,7 @@ TEST_P(FlushedBeforeMediaGo, TheRecordingAndItsWebcamSideFileBeforeTheirNamesThe
 
     auto const status = test::run_program({ "env", std::string(inner_root_variable) + "=" + root.path().string(), "strace",
         "-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat", "-o", trace.string(),
-        self().string(), inner_filter(GetParam()) });
+        test::this_test_program().string(), inner_filter(GetParam()) });
     ASSERT_EQ(status, 0);
 
     auto const lines = lines_of(trace);
@@ -254,7 +247,7 @@ TEST_P(KilledWhilePlacing, AtAnyRemovalLeavesOneRecordingAfterTheNextStart)
 
         (void)test::run_program({ "env", std::string(inner_root_variable) + "=" + root.path().string(), "strace", "-qq", "-o",
             "/dev/null", "-e", "trace=unlink,unlinkat,rmdir",
-            "-e", "inject=unlink,unlinkat,rmdir:signal=KILL:when=" + std::to_string(kill_at), self().string(),
+            "-e", "inject=unlink,unlinkat,rmdir:signal=KILL:when=" + std::to_string(kill_at), test::this_test_program().string(),
             inner_filter(GetParam()) });
         finished = fs::exists(done);
         (void)recover_abandoned_sessions({ [output] { return output; }, root.path() / "sessions" });
@@ -295,7 +288,7 @@ TEST(DeletedWhileItsSideFilesAreMade, GetsNoneBesideItsMissingName)
     fs::permissions(shims / "ffmpeg", fs::perms::owner_all);
 
     auto const status = test::run_program({ "env", "PATH=" + shims.string() + ":" + std::getenv("PATH"),
-        std::string(inner_root_variable) + "=" + root.path().string(), self().string(),
+        std::string(inner_root_variable) + "=" + root.path().string(), test::this_test_program().string(),
         "--gtest_filter=PlacingInside.LeftSideFiles" });
 
     EXPECT_EQ(status, 0);

@@ -6,7 +6,6 @@
 #include "recorder/take_placing.h"
 
 #include "library/recordings_list.h"
-#include "platform/process.h"
 #include "recorder/recovery.h"
 #include "support/background_process.h"
 #include "support/child_process.h"
@@ -64,21 +63,6 @@ std::string case_name(testing::TestParamInfo<KillCase> const& info)
     return std::string(info.param.placer == Placer::Stop ? "Stop" : "Recovery") + "_" + info.param.call;
 }
 
-fs::path self()
-{
-    auto const path = platform::current_executable_path();
-    return path ? *path : fs::path();
-}
-
-std::set<std::string> names_in(fs::path const& folder)
-{
-    std::set<std::string> names;
-    std::error_code error;
-    for (auto const& entry : fs::directory_iterator(folder, error))
-        names.insert(entry.path().filename());
-    return names;
-}
-
 // What the start after the cut must find: the take once, playable to the end of what its
 // segments held, with its sound, its webcam side file and its cursor track, and nothing else.
 void expect_the_take_once(fs::path const& output)
@@ -86,7 +70,7 @@ void expect_the_take_once(fs::path const& output)
     auto const listed = list_recordings_in(output);
     ASSERT_EQ(listed.size(), 1u) << "the take, once";
     fs::path const recording = listed.front().path;
-    EXPECT_EQ(names_in(output),
+    EXPECT_EQ(test::names_in(output),
         (std::set<std::string> { recording.filename(), recording.filename().string() + ".cursor.json",
             recording.filename().string() + ".webcam.mp4" }))
         << "nothing else in the output folder: no work folder, no hidden copy";
@@ -118,7 +102,7 @@ TEST_P(PowerCutWhilePlacing, AtEachCallKeepsTheTakeOnceAfterTheNextStart)
         for (auto const& option : test::PowerCut::tracing(log))
             command.push_back(option);
         command.insert(command.end(), { "-e", std::string("inject=") + kill.call + ":signal=KILL:when=" + std::to_string(kill_at),
-                                          self().string(),
+                                          test::this_test_program().string(),
                                           std::string("--gtest_filter=PowerCutInside.") + (kill.placer == Placer::Stop ? "Stop" : "Recovery") });
         (void)test::run_program(command);
         finished = fs::exists(root.path() / "done");

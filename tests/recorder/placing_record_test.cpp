@@ -36,7 +36,7 @@ TEST_P(PlacingRecordText, ReadsBackAsWritten)
 INSTANTIATE_TEST_SUITE_P(Records, PlacingRecordText,
     testing::Values(RecordCase { "chosen, nothing made beside", { PlacingStep::Chosen, "/v/vimlo-1.mp4", { { "", { 2049, 17, 123456 } } }, {} } },
         RecordCase { "named with side files left",
-            { PlacingStep::Named, "/home/u/Videos/Vimlo/vimlo-20260101-120000-2.mp4",
+            { PlacingStep::Named, "/v/Videos/Vimlo/vimlo-20260101-120000-2.mp4",
                 { { ".webcam.mp4", { 1, 2, 3 } }, { "", { 18446744073709551615ull, 4, 5 } } }, { ".cursor.json", ".webcam.mp4" } } },
         RecordCase { "a folder with a line break and a backslash",
             { PlacingStep::Chosen, "/v/two\nlines\\and \\n not one/vimlo-1.mp4", { { "", { 1, 2, 3 } } }, {} } },

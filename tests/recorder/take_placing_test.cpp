@@ -7,6 +7,7 @@
 #include "support/child_process.h"
 #include "support/fake_program.h"
 #include "support/media.h"
+#include "support/recording_files.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
 
@@ -27,14 +28,6 @@ namespace fs = std::filesystem;
 void write(fs::path const& path, std::string const& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::set<std::string> names_in(fs::path const& folder)
-{
-    std::set<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename());
-    return names;
 }
 
 InputSamples points(int count)
@@ -170,7 +163,7 @@ TEST(PlaceStoppedTakesAtOnce, EveryTakeKeepsANameOfItsOwnWithItsOwnSideFiles)
             expected.insert(path.filename().string() + ".cursor.json");
     }
     EXPECT_EQ(paths.size(), std::size_t(takes));
-    EXPECT_EQ(names_in(output), expected) << "nothing else is left in the output folder";
+    EXPECT_EQ(test::names_in(output), expected) << "nothing else is left in the output folder";
 }
 
 // An output folder on another disk than the work folder (changed during the take): each file is
@@ -188,7 +181,7 @@ TEST(PlaceStoppedTakeAcrossDisks, CopiesInWholeThenNamesAndLeavesNoCopy)
 
     auto const placed = take.stop(output / "vimlo-20260101-120005.mp4");
 
-    auto const names = names_in(output);
+    auto const names = test::names_in(output);
     auto const theirs = test::read_bytes(output / "vimlo-20260101-120005.mp4");
     auto const duration = placed.is_ok() ? test::duration_of(test::probe_media(placed.value().path)) : 0.0;
     auto const copied = placed.is_ok() ? test::read_bytes(placed.value().path.string() + ".webcam.mp4") : std::string();
@@ -227,7 +220,7 @@ TEST(PlaceStoppedTakeAcrossDisks, AWebcamSideFileThatDoesNotFitIsToldAndKeptForL
 
     auto const placed = take.stop(output / "vimlo-20260101-120005.mp4", true, false);
 
-    auto const names = names_in(output);
+    auto const names = test::names_in(output);
     ASSERT_TRUE(placed.is_ok()) << placed.error().text();
     EXPECT_EQ(placed.value().path, output / "vimlo-20260101-120005.mp4");
     ASSERT_TRUE(placed.value().side_files.is_error());
@@ -235,7 +228,7 @@ TEST(PlaceStoppedTakeAcrossDisks, AWebcamSideFileThatDoesNotFitIsToldAndKeptForL
         "녹화는 저장했지만 웹캠 영상을 저장하지 못했습니다: No space left on device (os error 28) (다음에 Vimlo를 열 때 다시 "
         "시도합니다)");
     EXPECT_EQ(names, std::set<std::string> { "vimlo-20260101-120005.mp4" }) << "nothing but the recording: no hidden copy";
-    EXPECT_EQ(names_in(work), (std::set<std::string> { "cam-000.mp4", "placing", "recording.mp4.webcam.mp4" }));
+    EXPECT_EQ(test::names_in(work), (std::set<std::string> { "cam-000.mp4", "placing", "recording.mp4.webcam.mp4" }));
 }
 
 TEST(NumberedPath, PutsTheNumberBeforeTheExtension)

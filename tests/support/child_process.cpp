@@ -1,5 +1,7 @@
 #include "support/child_process.h"
 
+#include "platform/process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -112,6 +114,12 @@ std::string program_output(std::vector<std::string> argv)
     }
     close(out[0]);
     return text;
+}
+
+std::filesystem::path this_test_program()
+{
+    auto const path = platform::current_executable_path();
+    return path ? *path : std::filesystem::path();
 }
 
 } // namespace vimlo::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ private:
 
 // Runs a program to its end; its exit status (-1 when it could not run).
 int run_program(std::vector<std::string> argv);
+
+// The test program itself, for a test that runs one of its own cases in a process of its own.
+std::filesystem::path this_test_program();
 
 } // namespace vimlo::test
 

@@ -71,4 +71,13 @@ std::vector<std::filesystem::path> session_folders(std::filesystem::path const& 
     return found;
 }
 
+std::set<std::string> names_in(std::filesystem::path const& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename());
+    return names;
+}
+
 } // namespace vimlo::test

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,8 @@ void expect_full_screen_recording_with_sound(std::filesystem::path const& record
 
 // The session work folders (".vimlo-session-*") directly inside `output`.
 std::vector<std::filesystem::path> session_folders(std::filesystem::path const& output);
+
+// The names of every entry directly inside `folder`, hidden ones too; none when it cannot be read.
+std::set<std::string> names_in(std::filesystem::path const& folder);
 
 } // namespace vimlo::test

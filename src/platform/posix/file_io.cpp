@@ -33,6 +33,16 @@ Result<StreamFile> open_stream_file(std::filesystem::path const& path, char cons
     return file;
 }
 
+namespace {
+
+// Where new bytes for `path` are written before they take its name: a hidden file beside it.
+Result<TemporaryFile> temporary_beside(std::filesystem::path const& path)
+{
+    return TemporaryFile::create(path.parent_path(), "." + path.filename().string() + ".new-", "");
+}
+
+} // namespace
+
 Result<void> replace_file_atomically(std::filesystem::path const& link_or_file, std::string_view bytes)
 {
     // A link (a settings file kept with the user's other dotfiles) stays a link: the file it
@@ -44,7 +54,7 @@ Result<void> replace_file_atomically(std::filesystem::path const& link_or_file, 
         if (!error)
             path = std::move(target);
     }
-    auto temporary = VIMLO_TRY(TemporaryFile::create(path.parent_path(), "." + path.filename().string() + ".new-", ""));
+    auto temporary = VIMLO_TRY(temporary_beside(path));
     // The new file keeps the permissions that the user may have given the old one.
     struct stat old_file {};
     if (::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
@@ -55,7 +65,7 @@ Result<void> replace_file_atomically(std::filesystem::path const& link_or_file, 
 
 DurableReplacement replace_file_durably(std::filesystem::path const& path, std::string_view bytes)
 {
-    auto temporary = TemporaryFile::create(path.parent_path(), "." + path.filename().string() + ".new-", "");
+    auto temporary = temporary_beside(path);
     if (temporary.is_error())
         return { temporary.error(), temporary.error() };
     if (auto written = temporary.value().write(bytes); written.is_error())
@@ -65,7 +75,7 @@ DurableReplacement replace_file_durably(std::filesystem::path const& path, std::
 
 Result<bool> create_file_whole(std::filesystem::path const& path, std::string_view bytes)
 {
-    auto temporary = VIMLO_TRY(TemporaryFile::create(path.parent_path(), "." + path.filename().string() + ".new-", ""));
+    auto temporary = VIMLO_TRY(temporary_beside(path));
     VIMLO_TRY(temporary.write(bytes));
     return temporary.move_unless_taken(path);
 }
