@@ -149,27 +149,55 @@ Result<MadeRecording> make_recording_in_work_folder(std::vector<std::filesystem:
     if (kept.empty())
         return no_video();
 
-    // What an earlier try of this folder left is made again.
-    auto const made_here = recording_made_in(work_dir);
-    remove_made_files(made_here);
-
-    auto const made = make_recording(kept, wavs, work_dir, made_here);
-    auto const facts = made.is_ok() ? probe_media_facts(made_here) : MediaFacts {};
+    // Made under a name of its own: what an earlier try made stays until this one is whole on
+    // the disk, and only then gives up its name.
+    auto const making = work_dir / "making.mp4";
+    remove_made_files(making);
+    auto const made = make_recording(kept, wavs, work_dir, making);
+    auto const facts = made.is_ok() ? probe_media_facts(making) : MediaFacts {};
     if (!facts.playable()) {
         // Asked before the broken file goes, while the disk is still as full as ffmpeg found it.
         auto const writable = platform::check_folder_takes_writes(work_dir);
-        remove_if_present(made_here);
+        remove_made_files(making);
         if (writable.is_error())
             return writable.error();
         if (made.is_error())
             return made.error();
         return no_video();
     }
-    auto webcam = make_webcam_side_file(webcam_segments, made_here);
+    auto webcam = make_webcam_side_file(webcam_segments, making);
     // A join that its deadline cut is left for a later try with the whole work folder.
     if (webcam.is_error() && child_run_deadline_passed()) {
-        remove_made_files(made_here);
+        remove_made_files(making);
         return webcam.release_error();
+    }
+    if (auto flushed = platform::flush_file_to_disk(making); flushed.is_error()) {
+        remove_made_files(making);
+        return flushed.release_error();
+    }
+    auto const made_here = recording_made_in(work_dir);
+    auto const making_webcam = side_file_of(making, webcam_side_file_suffix);
+    auto const webcam_here = side_file_of(made_here, webcam_side_file_suffix);
+    std::error_code error;
+    if (std::filesystem::exists(making_webcam, error)) {
+        if (auto flushed = platform::flush_file_to_disk(making_webcam); flushed.is_error()) {
+            webcam = flushed.release_error();
+            remove_if_present(making_webcam);
+        }
+    }
+    remove_if_present(webcam_here); // an earlier try's, made of the same segments
+    if (std::filesystem::exists(making_webcam, error)) {
+        std::filesystem::rename(making_webcam, webcam_here, error);
+        if (error) {
+            webcam = AppError::io(error.value());
+            remove_if_present(making_webcam);
+        }
+    }
+    std::filesystem::rename(making, made_here, error);
+    if (error) {
+        remove_made_files(making);
+        remove_if_present(webcam_here);
+        return AppError::io(error.value());
     }
     return MadeRecording { made_here, facts, std::move(webcam) };
 }

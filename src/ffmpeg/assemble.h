@@ -23,8 +23,10 @@ struct MadeRecording {
 
 // Joins the usable screen segments, mixes the WAV tracks (system sound first) into the video
 // as AAC with the index at the front, and joins the usable webcam segments into the
-// recording's ".webcam.mp4" side file, all inside the work folder, and reads the recording
-// back there. A mix that fails gives a recording without sound; a remux that fails gives the
+// recording's ".webcam.mp4" side file, all inside the work folder, reads the recording back
+// and brings both to the disk there before they take the names that a try before may have
+// left (recording_made_in): what an earlier try made is never removed before this one is
+// whole. A mix that fails gives a recording without sound; a remux that fails gives the
 // video copied. A webcam side file that cannot be made is said in `webcam`. Nothing else in the
 // work folder is touched, whatever happens: without a usable screen segment the answer is the
 // no-video error; a recording that cannot be read back is removed, and the answer is the Io

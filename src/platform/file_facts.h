@@ -22,11 +22,11 @@ struct FileFacts {
 // (missing, a dangling link, no permission on the folder).
 std::optional<FileFacts> file_facts(std::filesystem::path const&);
 
-// Which file a name holds: the same device, inode and length mean the same file, whatever it
-// was called when it was looked at, so that a file put somewhere can be known again without
-// trusting its name.
+// Which file a name holds: the same inode and length mean the same file, whatever it was
+// called when it was looked at, so that a file put somewhere can be known again without
+// trusting its name. The device number is not part of it: a disk mounted again (a USB disk on
+// another port, a btrfs volume) comes back under another one, with every file the same.
 struct FileIdentity {
-    std::uint64_t device { 0 };
     std::uint64_t inode { 0 };
     std::uint64_t size_bytes { 0 };
     bool operator==(FileIdentity const&) const = default;
@@ -37,8 +37,15 @@ struct FileIdentity {
 // when it cannot be looked at (no permission, a disk that fails).
 [[nodiscard]] Result<std::optional<FileIdentity>> regular_file_identity(std::filesystem::path const&);
 
-// The device and inode of the folder (links followed), its size 0: two folders of one device
-// take a file from each other by a rename.
-[[nodiscard]] Result<FileIdentity> folder_identity(std::filesystem::path const& folder);
+// Where a folder is now: two folders of one device take a file from each other by a rename.
+// Only for the moment it is asked; a device number is never kept past a mount.
+struct FolderIdentity {
+    std::uint64_t device { 0 };
+    std::uint64_t inode { 0 };
+    bool operator==(FolderIdentity const&) const = default;
+};
+
+// The device and inode of the folder (links followed).
+[[nodiscard]] Result<FolderIdentity> folder_identity(std::filesystem::path const& folder);
 
 } // namespace vimlo::platform

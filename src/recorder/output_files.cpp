@@ -1,12 +1,9 @@
 #include "recorder/output_files.h"
 
 #include "ffmpeg/quiet_run.h"
-#include "platform/file_io.h"
-
-#include <fmt/format.h>
+#include "recorder/placing_record.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -22,34 +19,33 @@ Result<Crossing> crossing_between(fs::path const& work_folder, fs::path const& o
     return work.device == output.device ? Crossing::Rename : Crossing::Copy;
 }
 
-fs::path holder_folder_of(fs::path const& output_folder, platform::FileIdentity const& work_folder)
+fs::path holder_folder_of(fs::path const& output_folder, platform::FolderIdentity const& work_folder)
 {
-    return output_folder / fmt::format("{}{:x}-{:x}", holder_folder_prefix, work_folder.device, work_folder.inode);
+    return output_folder / holder_folder_name(work_folder);
 }
 
-Result<ReadyFile> make_ready(std::string suffix, fs::path const& made, Crossing crossing, fs::path const& holder)
+Result<ReadyFile> make_ready(std::string suffix, platform::OwnFolder const& work_folder, std::string name, Crossing crossing,
+    platform::OwnFolder const* holder)
 {
-    fs::path waiting = made;
+    auto const* folder = &work_folder;
     if (crossing == Crossing::Copy) {
         if (child_run_deadline_passed())
             return deadline_passed_error();
-        std::error_code error;
-        fs::create_directory(holder, error);
-        if (error)
-            return AppError::io(error.value());
-        waiting = holder / made.filename();
-        fs::remove(waiting, error); // a copy that an earlier try left, this take's own
-        VIMLO_TRY(platform::copy_to_new_file(made, waiting));
+        if (!holder)
+            return AppError::io(std::errc::no_such_file_or_directory);
+        VIMLO_TRY(holder->remove(name)); // a copy that an earlier try left, this take's own
+        VIMLO_TRY(holder->copy_in(work_folder.path() / name, name));
+        folder = holder;
     }
-    auto const identity = VIMLO_TRY(platform::regular_file_identity(waiting));
+    auto const identity = VIMLO_TRY(folder->identity_of(name));
     if (!identity)
         return AppError::io(std::errc::no_such_file_or_directory);
-    return ReadyFile { std::move(suffix), std::move(waiting), *identity };
+    return ReadyFile { std::move(suffix), folder, std::move(name), *identity };
 }
 
 Result<bool> give_name(ReadyFile const& file, fs::path const& name)
 {
-    return platform::rename_unless_taken(file.waiting, name);
+    return file.folder->move_out(file.name, name);
 }
 
 Result<void> take_name_back(ReadyFile const& file, fs::path const& name)
@@ -57,7 +53,7 @@ Result<void> take_name_back(ReadyFile const& file, fs::path const& name)
     auto const there = VIMLO_TRY(platform::regular_file_identity(name));
     if (!there || *there != file.identity)
         return AppError::io(std::errc::no_such_file_or_directory); // not this take's file any more
-    auto back = platform::rename_unless_taken(name, file.waiting);
+    auto back = file.folder->move_in(name, file.name);
     if (back.is_ok() && back.value())
         return {};
     auto const error = back.is_error() ? back.release_error() : AppError::io(std::errc::file_exists);
@@ -79,15 +75,6 @@ Result<void> remove_if_ours(fs::path const& name, platform::FileIdentity const& 
     return {};
 }
 
-Result<void> remove_holder(fs::path const& holder)
-{
-    std::error_code error;
-    fs::remove_all(holder, error);
-    if (error && error != std::errc::no_such_file_or_directory)
-        return AppError::io(error.value());
-    return {};
-}
-
 namespace {
 
 bool is_letters_and_digits(std::string_view text, std::size_t count)
@@ -95,24 +82,6 @@ bool is_letters_and_digits(std::string_view text, std::size_t count)
     return text.size() == count && std::ranges::all_of(text, [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
-}
-
-// A holder of this build: the prefix, then the work folder's device and inode in hexadecimal.
-std::optional<platform::FileIdentity> work_folder_of_holder(std::string_view name)
-{
-    if (!name.starts_with(holder_folder_prefix))
-        return std::nullopt;
-    name.remove_prefix(holder_folder_prefix.size());
-    auto const dash = name.find('-');
-    if (dash == std::string_view::npos)
-        return std::nullopt;
-    platform::FileIdentity identity;
-    auto const device = std::from_chars(name.data(), name.data() + dash, identity.device, 16);
-    auto const inode = std::from_chars(name.data() + dash + 1, name.data() + name.size(), identity.inode, 16);
-    if (device.ec != std::errc() || device.ptr != name.data() + dash || inode.ec != std::errc()
-        || inode.ptr != name.data() + name.size() || dash == 0 || dash + 1 == name.size())
-        return std::nullopt;
-    return identity;
 }
 
 // What older builds left while they placed a take: ".vimlo-placing-" and six letters (a copy
@@ -128,6 +97,23 @@ bool is_older_leftover(std::string_view name)
         && is_letters_and_digits(name.substr(at + cursor_new.size()), 6);
 }
 
+// The holders that the known work folders may still use: each one's as the folder is now, and
+// the one its record names (a disk mounted again gives the folder another device number).
+// None while a record cannot be read: it may name any of them.
+std::optional<std::vector<std::string>> holders_in_use(std::vector<KnownWorkFolder> const& known)
+{
+    std::vector<std::string> names;
+    for (auto const& work : known) {
+        if (auto const identity = platform::folder_identity(work.folder); identity.is_ok())
+            names.push_back(holder_folder_name(identity.value()));
+        if (auto const record = read_placing_record(work.folder); record.is_error())
+            return std::nullopt;
+        else if (record.value() && !record.value()->holder.empty())
+            names.push_back(record.value()->holder);
+    }
+    return names;
+}
+
 } // namespace
 
 void remove_placing_leftovers(fs::path const& output_folder, std::function<std::vector<KnownWorkFolder>()> const& known_now)
@@ -138,7 +124,7 @@ void remove_placing_leftovers(fs::path const& output_folder, std::function<std::
     fs::directory_iterator entries(output_folder, error);
     for (auto const end = fs::directory_iterator(); !error && entries != end; entries.increment(error)) {
         auto const name = entries->path().filename().string();
-        if (work_folder_of_holder(name))
+        if (is_holder_folder_name(name))
             holders.push_back(entries->path());
         else if (is_older_leftover(name))
             older.push_back(entries->path());
@@ -146,19 +132,15 @@ void remove_placing_leftovers(fs::path const& output_folder, std::function<std::
     if (holders.empty() && older.empty())
         return;
     auto const known = known_now();
-    std::vector<platform::FileIdentity> identities;
-    for (auto const& work : known) {
-        if (auto const identity = platform::folder_identity(work.folder); identity.is_ok())
-            identities.push_back(identity.value());
-    }
-    std::error_code ignored;
-    for (auto const& holder : holders) {
-        auto const work = work_folder_of_holder(holder.filename().native());
-        if (std::ranges::find(identities, *work) == identities.end())
-            fs::remove_all(holder, ignored);
+    if (auto const in_use = holders_in_use(known)) {
+        for (auto const& holder : holders) {
+            if (std::ranges::find(*in_use, holder.filename().native()) == in_use->end())
+                (void)platform::remove_own_folder(holder); // a link under its name is not ours, and stays
+        }
     }
     if (std::ranges::any_of(known, [](KnownWorkFolder const& work) { return work.held; }))
         return; // an older build's placing may be writing them now
+    std::error_code ignored;
     for (auto const& leftover : older)
         fs::remove_all(leftover, ignored);
 }

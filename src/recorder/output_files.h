@@ -2,12 +2,15 @@
 
 // The files of a take on their way into the output folder. A file takes a name there only
 // once its data is on the disk, never in the place of an entry that has the name, and is
-// known afterwards by its identity (device, inode, length), never by its name: a take takes
-// back only what is its own, so that another recording that took a name meanwhile keeps its
-// files as it put them.
+// known afterwards by its identity (inode and length), never by its name: a take takes back
+// only what is its own, so that another recording that took a name meanwhile keeps its files
+// as it put them. Until it has its name a file waits in a folder of the program's own (the work
+// folder, or the holder folder beside the output folder's files), reached only through that
+// folder's descriptor.
 
 #include "lib/result.h"
 #include "platform/file_facts.h"
+#include "platform/own_folder.h"
 
 #include <filesystem>
 #include <functional>
@@ -24,27 +27,26 @@ enum class Crossing {
 
 // A file made for the output folder, on the disk, ready to take its name there.
 struct ReadyFile {
-    std::string suffix;            // of the recording's name; empty for the recording itself
-    std::filesystem::path waiting; // where it waits: the file made, or its copy in the holder
-    platform::FileIdentity identity; // of the file at `waiting`
+    std::string suffix;                    // of the recording's name; empty for the recording itself
+    platform::OwnFolder const* folder {};  // where it waits: the work folder, or the holder
+    std::string name;                      // its name there
+    platform::FileIdentity identity;       // of the file waiting
 };
 
-// Rename when the two folders are on one file system.
+// Rename when the two folders are on one file system now.
 [[nodiscard]] Result<Crossing> crossing_between(std::filesystem::path const& work_folder,
     std::filesystem::path const& output_folder);
 
-inline constexpr std::string_view holder_folder_prefix = ".vimlo-placing-";
-
 // The hidden folder in `output_folder` where the copies of the take of this work folder wait:
-// named after the work folder's own identity, so that a start finds the one a killed placing
-// of that folder left, and no other take ever uses it.
+// named after the work folder's own identity, so that no other take ever uses it.
 [[nodiscard]] std::filesystem::path holder_folder_of(std::filesystem::path const& output_folder,
-    platform::FileIdentity const& work_folder);
+    platform::FolderIdentity const& work_folder);
 
-// The file `made` (flushed already), ready as itself, or copied whole into the holder, which is
-// made when it is missing. The exit's deadline refuses a copy.
-[[nodiscard]] Result<ReadyFile> make_ready(std::string suffix, std::filesystem::path const& made, Crossing,
-    std::filesystem::path const& holder);
+// The file `name` made in the work folder (flushed already), ready as itself, or copied whole
+// into the holder, where an earlier try's copy of that name is replaced. The exit's deadline
+// refuses a copy.
+[[nodiscard]] Result<ReadyFile> make_ready(std::string suffix, platform::OwnFolder const& work_folder, std::string name,
+    Crossing, platform::OwnFolder const* holder);
 
 // Gives the file the name unless an entry has it: false then, and it still waits.
 [[nodiscard]] Result<bool> give_name(ReadyFile const&, std::filesystem::path const& name);
@@ -59,9 +61,6 @@ inline constexpr std::string_view holder_folder_prefix = ".vimlo-placing-";
 // removed: it may still be there.
 [[nodiscard]] Result<void> remove_if_ours(std::filesystem::path const& name, platform::FileIdentity const&);
 
-// Removes the holder folder with what it holds; nothing when there is none.
-[[nodiscard]] Result<void> remove_holder(std::filesystem::path const& holder);
-
 // A work folder that a start knows of, and whether a live session (or its placing) holds it.
 struct KnownWorkFolder {
     std::filesystem::path folder;
@@ -69,10 +68,11 @@ struct KnownWorkFolder {
 };
 
 // Removes from the output folder what killed placings left there and no placing still needs: a
-// holder folder whose work folder is not among those `known_now()` answers (asked after the
-// output folder has been looked at, so that a take begun meanwhile is among them; the holder of a
-// known folder is that folder's own to remove), and the hidden copies and temporary cursor side
-// files of older builds, when no known folder is held by a live session.
+// holder folder that belongs to none of the work folders `known_now()` answers (asked after the
+// output folder has been looked at, so that a take begun meanwhile is among them): neither
+// named after one as it is now nor named by one's record; and the hidden copies and temporary
+// cursor side files of older builds, when no known folder is held by a live session. A link
+// standing under such a name is not the program's, and stays.
 void remove_placing_leftovers(std::filesystem::path const& output_folder,
     std::function<std::vector<KnownWorkFolder>()> const& known_now);
 

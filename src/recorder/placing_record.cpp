@@ -1,5 +1,10 @@
 #include "recorder/placing_record.h"
 
+#include "library/side_files.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -9,7 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view first_line = "vimlo take placing 1";
+constexpr std::string_view first_line = "vimlo take placing 2";
+// The first build's: its files named the device too, and it had no step made.
+constexpr std::string_view first_format_line = "vimlo take placing 1";
 constexpr std::string_view last_line = "end";
 constexpr std::string_view recording_itself = "recording";
 
@@ -57,13 +64,14 @@ std::optional<std::uint64_t> number_in(std::string_view text)
     return value;
 }
 
-bool is_suffix(std::string_view text)
+// Only the suffixes this program puts beside a recording: a record is never a way to name
+// another path.
+bool is_placed_suffix(std::string_view text)
 {
-    return text.size() > 1 && text.front() == '.' && text.find(' ') == std::string_view::npos;
+    return std::ranges::find(placed_side_file_suffixes(), text) != placed_side_file_suffixes().end();
 }
 
-// "{suffix} {device} {inode} {size}"
-std::optional<PlacedFile> placed_file_in(std::string_view text)
+std::vector<std::string_view> words_of(std::string_view text)
 {
     std::vector<std::string_view> words;
     while (!text.empty()) {
@@ -71,28 +79,95 @@ std::optional<PlacedFile> placed_file_in(std::string_view text)
         words.push_back(text.substr(0, blank));
         text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
     }
-    if (words.size() != 4)
+    return words;
+}
+
+// "{suffix} {inode} {size}"; the first format's "{suffix} {device} {inode} {size}".
+std::optional<PlacedFile> placed_file_in(std::string_view text, bool first_format)
+{
+    auto const words = words_of(text);
+    std::size_t const numbers = first_format ? 3 : 2;
+    if (words.size() != 1 + numbers)
         return std::nullopt;
-    auto const device = number_in(words[1]);
-    auto const inode = number_in(words[2]);
-    auto const size = number_in(words[3]);
-    if (!device || !inode || !size || (words[0] != recording_itself && !is_suffix(words[0])))
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (!number_in(words[i]))
+            return std::nullopt;
+    }
+    if (words[0] != recording_itself && !is_placed_suffix(words[0]))
         return std::nullopt;
-    return PlacedFile { words[0] == recording_itself ? std::string() : std::string(words[0]), { *device, *inode, *size } };
+    auto const inode = *number_in(words[words.size() - 2]);
+    auto const size = *number_in(words.back());
+    return PlacedFile { words[0] == recording_itself ? std::string() : std::string(words[0]), { inode, size } };
+}
+
+// An absolute name of a file, of no "." or ".." on its way: a record never leads elsewhere.
+bool is_recording_path(fs::path const& path)
+{
+    return path.is_absolute() && path.has_filename()
+        && std::ranges::none_of(path, [](fs::path const& part) { return part == "." || part == ".."; });
+}
+
+std::optional<PlacingStep> step_named(std::string_view name, bool first_format)
+{
+    if (name == "named")
+        return PlacingStep::Named;
+    if (name == "chosen")
+        return PlacingStep::Chosen;
+    if (name == "made" && !first_format)
+        return PlacingStep::Made;
+    return std::nullopt;
+}
+
+std::string_view name_of(PlacingStep step)
+{
+    switch (step) {
+    case PlacingStep::Made:
+        return "made";
+    case PlacingStep::Chosen:
+        return "chosen";
+    case PlacingStep::Named:
+        return "named";
+    }
+    return "made";
 }
 
 } // namespace
+
+std::array<std::string_view, 2> const& placed_side_file_suffixes()
+{
+    static constexpr std::array<std::string_view, 2> suffixes { webcam_side_file_suffix, cursor_side_file_suffix };
+    return suffixes;
+}
+
+std::string holder_folder_name(platform::FolderIdentity const& work_folder)
+{
+    return fmt::format("{}{:x}-{:x}", holder_folder_prefix, work_folder.device, work_folder.inode);
+}
+
+bool is_holder_folder_name(std::string_view name)
+{
+    if (!name.starts_with(holder_folder_prefix))
+        return false;
+    name.remove_prefix(holder_folder_prefix.size());
+    auto const dash = name.find('-');
+    auto const hexadecimal = [](std::string_view part) {
+        return !part.empty() && part.size() <= 16
+            && std::ranges::all_of(part, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    };
+    return dash != std::string_view::npos && hexadecimal(name.substr(0, dash)) && hexadecimal(name.substr(dash + 1));
+}
 
 std::string placing_record_text(PlacingRecord const& record)
 {
     std::string text(first_line);
     text += "\nstep ";
-    text += record.step == PlacingStep::Named ? "named" : "chosen";
+    text += name_of(record.step);
     text += "\nrecording " + escaped(record.recording.native()) + "\n";
+    if (!record.holder.empty())
+        text += "holder " + record.holder + "\n";
     for (auto const& file : record.files) {
-        text += "file " + (file.suffix.empty() ? std::string(recording_itself) : file.suffix) + " "
-            + std::to_string(file.identity.device) + " " + std::to_string(file.identity.inode) + " "
-            + std::to_string(file.identity.size_bytes) + "\n";
+        text += fmt::format("file {} {} {}\n", file.suffix.empty() ? recording_itself : std::string_view(file.suffix),
+            file.identity.inode, file.identity.size_bytes);
     }
     for (auto const& suffix : record.left)
         text += "left " + suffix + "\n";
@@ -111,27 +186,39 @@ std::optional<PlacingRecord> parse_placing_record(std::string_view text)
         lines.push_back(text.substr(0, end));
         text.remove_prefix(end + 1);
     }
-    if (lines.size() < 4 || lines.front() != first_line || lines.back() != last_line)
+    if (lines.size() < 4 || lines.back() != last_line)
+        return std::nullopt;
+    bool const first_format = lines.front() == first_format_line;
+    if (lines.front() != first_line && !first_format)
         return std::nullopt;
     PlacingRecord record;
-    if (lines[1] == "step named")
-        record.step = PlacingStep::Named;
-    else if (lines[1] != "step chosen")
+    if (!lines[1].starts_with("step "))
         return std::nullopt;
+    auto const step = step_named(lines[1].substr(5), first_format);
+    if (!step)
+        return std::nullopt;
+    record.step = *step;
     if (!lines[2].starts_with("recording "))
         return std::nullopt;
     auto recording = unescaped(lines[2].substr(10));
-    if (!recording || !fs::path(*recording).is_absolute())
+    if (!recording || !is_recording_path(*recording))
         return std::nullopt;
     record.recording = std::move(*recording);
-    for (std::size_t i = 3; i + 1 < lines.size(); ++i) {
+    std::size_t i = 3;
+    if (!first_format && lines[i].starts_with("holder ")) {
+        record.holder = lines[i].substr(7);
+        if (!is_holder_folder_name(record.holder))
+            return std::nullopt;
+        ++i;
+    }
+    for (; i + 1 < lines.size(); ++i) {
         auto const line = lines[i];
         if (line.starts_with("file ")) {
-            auto file = placed_file_in(line.substr(5));
+            auto file = placed_file_in(line.substr(5), first_format);
             if (!file)
                 return std::nullopt;
             record.files.push_back(std::move(*file));
-        } else if (line.starts_with("left ") && is_suffix(line.substr(5))) {
+        } else if (line.starts_with("left ") && is_placed_suffix(line.substr(5))) {
             record.left.emplace_back(line.substr(5));
         } else {
             return std::nullopt;
@@ -155,6 +242,15 @@ Result<std::optional<PlacingRecord>> read_placing_record(fs::path const& work_fo
     auto record = parse_placing_record(text);
     if (!record)
         return AppError::io(std::errc::bad_message);
+    // The first build named no holder: its copies across disks waited in the one named after the
+    // work folder, when there is one.
+    if (text.starts_with(first_format_line) && record->holder.empty()) {
+        if (auto const folder = platform::folder_identity(work_folder); folder.is_ok()) {
+            auto const holder = holder_folder_name(folder.value());
+            if (fs::symlink_status(record->recording.parent_path() / holder, error).type() == fs::file_type::directory)
+                record->holder = holder;
+        }
+    }
     return std::optional<PlacingRecord>(std::move(*record));
 }
 

@@ -2,14 +2,15 @@
 
 // The record a take's placing keeps in its work folder, so that a start after a kill or a
 // power cut reads how far the placing got instead of guessing it from which files are there.
-// It is replaced whole at each step and reaches the disk before the step's work begins: it
-// names the recording chosen and every file the take puts into the output folder, each known
-// by its identity, so that nothing is ever taken back that is not this take's own.
+// It is replaced whole at each step and reaches the disk before the step's work begins. Its
+// commit point is the first step: from the moment it says the recording is made, that file is
+// the take, and a start only carries the placing forward, never makes the take again.
 
 #include "lib/result.h"
 #include "platform/file_facts.h"
 #include "platform/file_io.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,17 +25,33 @@ inline constexpr std::string_view placing_record_name = "placing";
 // What builds before the record left: the name chosen, and nothing of how far the placing got.
 inline constexpr std::string_view older_placed_marker_name = "placed.txt";
 
+// The hidden folder in the output folder where a take's copies wait when the output folder is on
+// another disk: this prefix, then the work folder's device and inode in hexadecimal.
+inline constexpr std::string_view holder_folder_prefix = ".vimlo-placing-";
+// The holder of the take of the work folder that is now `work_folder`.
+[[nodiscard]] std::string holder_folder_name(platform::FolderIdentity const& work_folder);
+// Whether `name` is one this build gives a holder folder: a plain name, never a path.
+[[nodiscard]] bool is_holder_folder_name(std::string_view name);
+
+// The side files a placing puts beside a recording, in the order they go; the only suffixes a
+// record may name.
+[[nodiscard]] std::array<std::string_view, 2> const& placed_side_file_suffixes();
+
 enum class PlacingStep {
-    // The name is chosen and the files are about to take their names beside it: until the
-    // next step nothing of the work folder goes, and a start takes back what the record names
-    // and makes the take again.
+    // The recording (and each side file of `files`) is made in the work folder and whole on the
+    // disk there: the take is saved. A start puts it under a name; nothing makes it again.
+    Made,
+    // The name is chosen and the files are about to take their names beside it, from where they
+    // wait (the work folder, or the holder). A start finds each where it is: still waiting, it
+    // takes its name; under its name, it has it; nowhere, it was named and then removed or
+    // renamed by its owner, and stays as they left it.
     Chosen,
     // The recording has its name in the output folder, and it and the folder's entry are on the
-    // disk: the take is saved, and a start only finishes what is left, never makes it again.
+    // disk: a start only finishes the side files left.
     Named,
 };
 
-// A file the take puts into the output folder beside the recording.
+// A file of the take, known by its identity wherever it is.
 struct PlacedFile {
     std::string suffix; // of the recording's name; empty for the recording itself
     platform::FileIdentity identity;
@@ -42,9 +59,14 @@ struct PlacedFile {
 };
 
 struct PlacingRecord {
-    PlacingStep step { PlacingStep::Chosen };
-    std::filesystem::path recording; // the name chosen, absolute
-    // Chosen: the files about to take their names, side files first; Named: those that did.
+    PlacingStep step { PlacingStep::Made };
+    // Made: the name the take asks for; Chosen and Named: the name chosen. Absolute.
+    std::filesystem::path recording;
+    // The holder folder's name in the recording's folder when the files wait there (Chosen) or
+    // were copied through it; empty when they are renamed from the work folder.
+    std::string holder;
+    // Made: the files made; Chosen: those about to take their names, side files first; Named:
+    // those that did.
     std::vector<PlacedFile> files;
     // The side files (by suffix) still to be made from what the work folder keeps.
     std::vector<std::string> left;
@@ -53,7 +75,8 @@ struct PlacingRecord {
 
 // The record as the file holds it: a line a field, paths escaped so that any name fits.
 [[nodiscard]] std::string placing_record_text(PlacingRecord const&);
-// None for a text that is not a whole record.
+// None for a text that is not a whole record. The first build's records (which named the device
+// and had no step Made) read as what they meant.
 [[nodiscard]] std::optional<PlacingRecord> parse_placing_record(std::string_view text);
 
 // Replaces the folder's record, on the disk with its name before this answers ok.

@@ -6,17 +6,18 @@
 #include "ffmpeg/quiet_run.h"
 #include "library/side_files.h"
 #include "platform/file_io.h"
+#include "platform/own_folder.h"
 #include "recorder/cursor_data_writer.h"
 #include "recorder/cursor_journal.h"
 #include "recorder/output_files.h"
 #include "recorder/placing_record.h"
 #include "recorder/session_folder.h"
+#include "recorder/take_work_folder.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -28,9 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int most_numbered_names = 1000;
-
-// The side files a placing puts beside a recording, in the order they go.
-constexpr std::array<std::string_view, 2> placed_side_file_suffixes { webcam_side_file_suffix, cursor_side_file_suffix };
 
 AppError side_file_failure(std::string_view what, AppError const& error)
 {
@@ -66,14 +64,9 @@ fs::path named_file(fs::path const& recording, std::string_view suffix)
     return suffix.empty() ? recording : side_file_of(recording, suffix);
 }
 
-// Where a side file is made in the work folder before it goes beside the recording. The cursor
-// side file's name is no longer than the folder's other names (a folder whose path comes close
-// to the system's limit takes its longest, system.stretches.jsonl).
 fs::path made_side_file(fs::path const& work_folder, std::string_view suffix)
 {
-    if (suffix == cursor_side_file_suffix)
-        return work_folder / "cursor.json";
-    return side_file_of(recording_made_in(work_folder), suffix);
+    return work_folder / made_file_name(suffix);
 }
 
 std::optional<platform::FileIdentity> identity_recorded(PlacingRecord const& record, std::string_view suffix)
@@ -85,9 +78,10 @@ std::optional<platform::FileIdentity> identity_recorded(PlacingRecord const& rec
     return std::nullopt;
 }
 
-Result<fs::path> holder_of(fs::path const& work_folder, fs::path const& output_folder)
+bool is_folder(fs::path const& path)
 {
-    return holder_folder_of(output_folder, VIMLO_TRY(platform::folder_identity(work_folder)));
+    std::error_code error;
+    return fs::is_directory(path, error);
 }
 
 std::string cursor_text(CursorTrack const& track)
@@ -101,83 +95,33 @@ bool has_content(CursorTrack const& track)
     return cursor_data_has_content(track.samples.points, track.samples.clicks, track.samples.keys);
 }
 
-// --- the work folder ------------------------------------------------------------------------
-
-// What a side file still to be made needs of the work folder.
-bool needed_for(std::string_view name, std::vector<std::string> const& left, fs::path const& work_folder)
+// The holder folders a take of this work folder may have put into `output`: the one its record
+// names (made when the folder had another device number, on a disk mounted again) and the one
+// named after the folder as it is now. Copies only: what they copy is in the work folder or
+// under its name.
+void remove_holders(fs::path const& work_folder, fs::path const& output, std::string const& recorded)
 {
-    if (name == placing_record_name || name == older_placed_marker_name || name == "session.lock")
-        return true;
-    return std::ranges::any_of(left, [&](std::string const& suffix) {
-        if (name == made_side_file(work_folder, suffix).filename().native())
-            return true;
-        if (suffix == webcam_side_file_suffix)
-            return name.starts_with("cam-");
-        return suffix == cursor_side_file_suffix && name == cursor_journal_name;
-    });
-}
-
-// Once the recording is named its own media go (its segments, its sound, the joins): a folder
-// left for its side files keeps only what they are made of.
-void keep_only_what_is_left(fs::path const& work_folder, std::vector<std::string> const& left)
-{
-    std::vector<fs::path> dropped;
-    std::error_code error;
-    fs::directory_iterator entries(work_folder, error);
-    for (auto const end = fs::directory_iterator(); !error && entries != end; entries.increment(error)) {
-        std::error_code kind;
-        if (entries->is_regular_file(kind) && !entries->is_symlink(kind)
-            && !needed_for(entries->path().filename().native(), left, work_folder))
-            dropped.push_back(entries->path());
-    }
-    for (auto const& file : dropped) {
-        std::error_code ignored;
-        fs::remove(file, ignored);
-    }
-}
-
-// The folder of a take that is done with goes with its record last: until then the record says
-// how far the take got, so that a start meeting the folder half removed only removes the rest.
-void remove_work_folder(fs::path const& work_folder)
-{
-    std::vector<fs::path> entries;
-    std::error_code error;
-    fs::directory_iterator listing(work_folder, error);
-    for (auto const end = fs::directory_iterator(); !error && listing != end; listing.increment(error)) {
-        if (listing->path().filename() != placing_record_name)
-            entries.push_back(listing->path());
-    }
-    std::error_code ignored;
-    for (auto const& entry : entries)
-        fs::remove_all(entry, ignored);
-    fs::remove(work_folder / placing_record_name, ignored);
-    fs::remove_all(work_folder, ignored);
-}
-
-// What the making of a take put in its work folder: the recording, its webcam side file and the
-// cursor side file written beside them.
-void remove_made_take(fs::path const& work_folder)
-{
-    remove_made_recording(work_folder);
-    std::error_code ignored;
-    fs::remove(made_side_file(work_folder, cursor_side_file_suffix), ignored);
+    if (!recorded.empty())
+        (void)platform::remove_own_folder(output / recorded);
+    if (auto const identity = platform::folder_identity(work_folder); identity.is_ok())
+        (void)platform::remove_own_folder(holder_folder_of(output, identity.value()));
 }
 
 // --- the made take --------------------------------------------------------------------------
 
-// A take made in its work folder, its files on the disk there, on its way to a name.
+// A take made in its work folder, its files whole on the disk there: from the record that says
+// so on, it is the take, and it only goes forward to its name.
 struct MadeTake {
-    fs::path recording; // recording_made_in(work_folder)
-    MediaFacts facts;
-    std::vector<std::string> sides; // the side files made beside it, in the order they go
-    std::vector<std::string> left;  // those still to be made or put there, by a later start
+    std::vector<PlacedFile> files;  // the side files made, in the order they go, then the recording
+    std::vector<std::string> left;  // the side files still to be made or put there, by a later start
+    std::optional<MediaFacts> facts; // of the recording, when it has been read back already
     Result<void> webcam;            // why the webcam side file is left
     Result<void> cursor;            // why the cursor side file is left
 };
 
 void leave(MadeTake& take, std::string_view suffix, AppError error)
 {
-    std::erase(take.sides, std::string(suffix));
+    std::erase_if(take.files, [&](PlacedFile const& file) { return file.suffix == suffix; });
     if (std::ranges::find(take.left, suffix) == take.left.end())
         take.left.emplace_back(suffix);
     (suffix == webcam_side_file_suffix ? take.webcam : take.cursor) = std::move(error);
@@ -187,40 +131,58 @@ AppError failure_of_left(MadeTake const& take)
 {
     if (take.webcam.is_error())
         return side_file_failure("웹캠 영상", take.webcam.error());
-    return side_file_failure("커서 기록", take.cursor.is_error() ? take.cursor.error() : AppError::io(std::errc::io_error));
+    if (take.cursor.is_error())
+        return side_file_failure("커서 기록", take.cursor.error());
+    auto const what = take.left.front() == webcam_side_file_suffix ? "웹캠 영상" : "커서 기록";
+    return side_file_failure(what, AppError::io(std::errc::io_error));
 }
 
-// The take made from its pieces in the work folder, and flushed there: until its data is on the
-// disk no name in the output folder may point at it.
-Result<MadeTake> make_take(TakePieces const& pieces, fs::path const& work_folder,
+Result<platform::FileIdentity> identity_in_work_folder(platform::OwnFolder const& work, std::string_view suffix)
+{
+    auto const identity = VIMLO_TRY(work.identity_of(made_file_name(suffix)));
+    if (!identity)
+        return AppError::io(std::errc::no_such_file_or_directory);
+    return *identity;
+}
+
+// The take made from its pieces in the work folder and on the disk there, its sources on the
+// disk before it: until its data is there no record may name it, and no name may point at it.
+Result<MadeTake> make_take(TakePieces const& pieces, platform::OwnFolder const& work,
     std::function<std::optional<CursorTrack>(fs::path const& made)> const& cursor)
 {
-    std::error_code ignored;
-    fs::remove(made_side_file(work_folder, cursor_side_file_suffix), ignored); // an earlier try's
+    auto const& work_folder = work.path();
+    // A source that does not reach the disk costs only a take made again after a power cut
+    // that comes before this one is on the disk; the take made now of what the system holds
+    // is still whole, and is what the user keeps.
+    (void)flush_take_sources(work_folder);
     auto made = VIMLO_TRY(make_recording_in_work_folder(pieces.screen_segments, pieces.webcam_segments, pieces.sounds, work_folder));
-    if (auto flushed = platform::flush_file_to_disk(made.path); flushed.is_error()) {
-        remove_made_take(work_folder);
-        return flushed.release_error();
-    }
-    MadeTake take { made.path, made.facts, {}, {}, {}, {} };
+    MadeTake take { {}, {}, made.facts, {}, {} };
     auto const webcam = made_side_file(work_folder, webcam_side_file_suffix);
     if (made.webcam.is_error()) {
         leave(take, webcam_side_file_suffix, made.webcam.release_error());
     } else if (entry_exists(webcam)) {
-        if (auto flushed = platform::flush_file_to_disk(webcam); flushed.is_error())
-            leave(take, webcam_side_file_suffix, flushed.release_error());
+        if (auto identity = identity_in_work_folder(work, webcam_side_file_suffix); identity.is_error())
+            leave(take, webcam_side_file_suffix, identity.release_error());
         else
-            take.sides.emplace_back(webcam_side_file_suffix);
+            take.files.push_back({ std::string(webcam_side_file_suffix), identity.value() });
     }
     // Read while the recording is still in the work folder: the recovery's track takes its
     // frames' size.
     if (auto const track = cursor(made.path); track && has_content(*track)) {
-        if (auto written = platform::write_new_file(made_side_file(work_folder, cursor_side_file_suffix), cursor_text(*track));
-            written.is_error())
-            leave(take, cursor_side_file_suffix, written.release_error());
+        auto const side = made_side_file(work_folder, cursor_side_file_suffix);
+        std::error_code ignored;
+        fs::remove(side, ignored); // an earlier try's, which no record names
+        auto written = platform::write_new_file(side, cursor_text(*track));
+        auto identity = written.is_ok() ? identity_in_work_folder(work, cursor_side_file_suffix)
+                                        : Result<platform::FileIdentity>(written.release_error());
+        if (identity.is_error())
+            leave(take, cursor_side_file_suffix, identity.release_error());
         else
-            take.sides.emplace_back(cursor_side_file_suffix);
+            take.files.push_back({ std::string(cursor_side_file_suffix), identity.value() });
     }
+    take.files.push_back({ "", VIMLO_TRY(identity_in_work_folder(work, "")) });
+    // Their names in the work folder reach the disk before a record names them.
+    VIMLO_TRY(work.flush());
     return take;
 }
 
@@ -232,35 +194,112 @@ enum class Tried {
     NeedsCopies, // a rename was refused across file systems; nothing of this one is there
 };
 
-// The names of one take in the output folder, tried one after another.
+// The files of one take on their way to a name in the output folder, from where they wait
+// there (the work folder, or the holder beside the output folder's files).
 class Naming {
 public:
-    Naming(fs::path work_folder, MadeTake& take, Crossing crossing, fs::path holder)
-        : m_work_folder(std::move(work_folder))
+    Naming(platform::OwnFolder const& work, MadeTake& take, fs::path wanted)
+        : m_work(work)
         , m_take(take)
-        , m_crossing(crossing)
-        , m_holder(std::move(holder))
+        , m_wanted(std::move(wanted))
     {
     }
 
-    // The files ready to take their names, the side files first and the recording last: each
-    // itself, or a whole copy in the holder when the output folder is on another disk.
-    [[nodiscard]] Result<void> make_files_ready()
+    // The files already waiting where an earlier try left them, as the record names them: in
+    // `holder` when they are copies (it is held here from now on), else in the work folder.
+    void wait_as_found(std::vector<ReadyFile> ready, Crossing crossing, std::optional<platform::OwnFolder> holder)
     {
+        m_crossing = crossing;
+        m_holder = std::move(holder);
+        m_ready = std::move(ready);
+        for (auto& file : m_ready)
+            file.folder = m_holder ? &*m_holder : &m_work;
+    }
+
+    // The made files ready to take their names, the side files first and the recording last:
+    // each itself, or a whole copy in the holder when the output folder is on another disk.
+    [[nodiscard]] Result<void> make_files_ready(Crossing crossing)
+    {
+        m_crossing = crossing;
         m_ready.clear();
-        for (auto const& suffix : std::vector<std::string>(m_take.sides)) {
-            auto ready = make_ready(suffix, made_side_file(m_work_folder, suffix), m_crossing, m_holder);
+        if (crossing == Crossing::Copy && !m_holder) {
+            auto const work_identity = VIMLO_TRY(platform::folder_identity(m_work.path()));
+            // Made here, or a real folder an earlier try of this take made: never a link.
+            m_holder = VIMLO_TRY(platform::OwnFolder::make(holder_folder_of(output(), work_identity)));
+        }
+        auto const* holder = m_holder ? &*m_holder : nullptr;
+        for (auto const& file : std::vector<PlacedFile>(m_take.files)) {
+            auto ready = make_ready(file.suffix, m_work, made_file_name(file.suffix), crossing, holder);
             if (ready.is_error()) {
                 // The exit's cut shows nothing of the take: it is all left for a later start.
-                if (child_run_deadline_passed())
-                    return ready.release_error();
-                leave(m_take, suffix, ready.release_error());
+                if (file.suffix.empty() || child_run_deadline_passed())
+                    return give_up_copies(ready.release_error());
+                leave(m_take, file.suffix, ready.release_error());
                 continue;
             }
             m_ready.push_back(ready.release_value());
         }
-        m_ready.push_back(VIMLO_TRY(make_ready("", m_take.recording, m_crossing, m_holder)));
+        if (m_holder) {
+            if (auto flushed = m_holder->flush(); flushed.is_error())
+                return give_up_copies(flushed.release_error());
+        }
         return {};
+    }
+
+    // Under the first free name from the one wanted: see try_name. The record says at each
+    // failure where the files are (waiting, or under the name it chose), for a later start.
+    [[nodiscard]] Result<PlacedTake> name_and_settle()
+    {
+        for (;;) {
+            bool needs_copies = false;
+            for (int number = 1; number <= most_numbered_names && !needs_copies; ++number) {
+                auto const candidate = number == 1 ? m_wanted : numbered_path(m_wanted, number);
+                if (name_taken(candidate))
+                    continue;
+                auto const tried = VIMLO_TRY(try_name(candidate));
+                if (tried == Tried::Named)
+                    return settle();
+                needs_copies = tried == Tried::NeedsCopies;
+            }
+            if (!needs_copies || m_crossing == Crossing::Copy)
+                return AppError::io(std::errc::file_exists);
+            // One file system seen through two mounts: the files still wait in the work folder.
+            VIMLO_TRY(make_files_ready(Crossing::Copy));
+        }
+    }
+
+private:
+    fs::path output() const { return m_wanted.parent_path(); }
+
+    std::string holder_name() const { return m_holder ? m_holder->path().filename().string() : std::string(); }
+
+    PlacingRecord record_of(PlacingStep step, fs::path const& recording, std::vector<ReadyFile const*> const& files) const
+    {
+        PlacingRecord record { step, recording, holder_name(), {}, m_take.left };
+        for (auto const* file : files)
+            record.files.push_back({ file->suffix, file->identity });
+        return record;
+    }
+
+    std::vector<ReadyFile const*> all_ready() const
+    {
+        std::vector<ReadyFile const*> files;
+        for (auto const& file : m_ready)
+            files.push_back(&file);
+        return files;
+    }
+
+    // A copy that cannot be made whole leaves nothing in the output folder: what it copies
+    // waits in the work folder, and the record (still at its step made) says so.
+    AppError give_up_copies(AppError error)
+    {
+        m_ready.clear();
+        if (m_holder) {
+            auto const path = m_holder->path();
+            m_holder.reset();
+            (void)platform::remove_own_folder(path);
+        }
+        return error;
     }
 
     // Under `candidate`: the record names it with every file about to go there and reaches the
@@ -271,10 +310,7 @@ public:
     {
         m_candidate = candidate;
         m_named.clear();
-        PlacingRecord record { PlacingStep::Chosen, candidate, {}, m_take.left };
-        for (auto const& file : m_ready)
-            record.files.push_back({ file.suffix, file.identity });
-        auto chosen = write_placing_record(m_work_folder, record);
+        auto chosen = write_placing_record(m_work.path(), record_of(PlacingStep::Chosen, candidate, all_ready()));
         if (chosen.in_place.is_error())
             return chosen.in_place.release_error();
         if (chosen.on_disk.is_error())
@@ -298,17 +334,10 @@ public:
             }
             m_named.push_back(&file);
         }
-        if (auto flushed = platform::flush_folder_to_disk(candidate.parent_path()); flushed.is_error())
+        if (auto flushed = platform::flush_folder_to_disk(output()); flushed.is_error())
             return fail(flushed.release_error());
-        // What still waits there only repeats what the work folder keeps.
-        (void)remove_holder(m_holder);
 
-        record.step = PlacingStep::Named;
-        record.files.clear();
-        for (auto const* file : m_named)
-            record.files.push_back({ file->suffix, file->identity });
-        record.left = m_take.left;
-        auto named = write_placing_record(m_work_folder, record);
+        auto named = write_placing_record(m_work.path(), record_of(PlacingStep::Named, candidate, m_named));
         if (named.in_place.is_error())
             return fail(named.in_place.release_error());
         // In place but perhaps not on the disk: after a power cut the record may read as either
@@ -317,11 +346,6 @@ public:
         return Tried::Named;
     }
 
-    // Whether nothing this take put into the output folder is left there, after a failure.
-    bool all_taken_back() const { return m_named.empty(); }
-    Result<void> const& record_on_disk() const { return m_record_on_disk; }
-
-private:
     // Every name given so far is given back, the last first; the first that cannot be stops
     // it, and it and those before it stay named in the record for a later start.
     [[nodiscard]] Result<void> give_all_back()
@@ -341,85 +365,67 @@ private:
         return error;
     }
 
-    fs::path m_work_folder;
+    // The work folder after its take was named: with every side file in place it goes, record
+    // last; with some left it keeps what they are made of. Nothing goes while the record naming
+    // the recording may not be on the disk.
+    PlacedTake settle()
+    {
+        auto const facts = m_take.facts ? *m_take.facts : probe_media_facts(m_candidate);
+        if (m_record_on_disk.is_error())
+            return { m_candidate, facts, not_on_disk(m_record_on_disk.error()) };
+        auto const holder = holder_name();
+        m_holder.reset();
+        remove_holders(m_work.path(), output(), holder); // what still waits there repeats the work folder
+        if (m_take.left.empty()) {
+            remove_work_folder(m_work.path());
+            return { m_candidate, facts, {} };
+        }
+        keep_only_what_is_left(m_work.path(), m_take.left);
+        return { m_candidate, facts, failure_of_left(m_take) };
+    }
+
+    platform::OwnFolder const& m_work;
     MadeTake& m_take;
-    Crossing m_crossing;
-    fs::path m_holder;
+    fs::path m_wanted;
+    Crossing m_crossing { Crossing::Rename };
+    std::optional<platform::OwnFolder> m_holder;
     std::vector<ReadyFile> m_ready;
     fs::path m_candidate;
     std::vector<ReadyFile const*> m_named; // of m_ready, under a name of m_candidate
     Result<void> m_record_on_disk;
 };
 
-// The work folder after its take was named: with every side file in place it goes, record
-// last; with some left it keeps what they are made of. Nothing goes while the record naming
-// the recording may not be on the disk.
-PlacedTake settle(fs::path const& work_folder, MadeTake const& take, fs::path const& path, Result<void> const& record_on_disk)
+Result<platform::OwnFolder> open_work_folder(fs::path const& work_folder)
 {
-    if (record_on_disk.is_error())
-        return { path, take.facts, not_on_disk(record_on_disk.error()) };
-    if (take.left.empty()) {
-        remove_work_folder(work_folder);
-        return { path, take.facts, {} };
-    }
-    keep_only_what_is_left(work_folder, take.left);
-    return { path, take.facts, failure_of_left(take) };
+    auto work = VIMLO_TRY(platform::OwnFolder::open(work_folder));
+    if (!work)
+        return AppError::io(std::errc::no_such_file_or_directory);
+    return std::move(*work);
 }
 
-// A placing that failed before its recording was named leaves the work folder as the session
-// left it: without a record when nothing of it is in the output folder, else with the record
-// that names what is, for a later start to take back.
-void forget_failed_placing(fs::path const& work_folder, fs::path const& holder, bool all_taken_back)
+// From the commit point on: the made take is recorded as made, and from then on it only goes
+// forward to a name, here or at a later start.
+Result<PlacedTake> place_made_take(platform::OwnFolder const& work, MadeTake take, fs::path const& wanted)
 {
-    (void)remove_holder(holder); // copies only: what they copy stays in the work folder
-    if (all_taken_back) {
-        std::error_code ignored;
-        fs::remove(work_folder / placing_record_name, ignored);
-    }
-    remove_made_take(work_folder);
-}
-
-Result<PlacedTake> place_made_take(fs::path const& work_folder, MadeTake take, fs::path const& wanted)
-{
-    auto const output = wanted.parent_path();
-    auto crossing = crossing_between(work_folder, output);
-    auto holder = holder_of(work_folder, output);
-    if (crossing.is_error() || holder.is_error()) {
-        remove_made_take(work_folder);
-        return crossing.is_error() ? crossing.release_error() : holder.release_error();
-    }
-    for (;;) {
-        Naming naming(work_folder, take, crossing.value(), holder.value());
-        if (auto ready = naming.make_files_ready(); ready.is_error()) {
-            forget_failed_placing(work_folder, holder.value(), true);
-            return ready.release_error();
-        }
-        bool needs_copies = false;
-        for (int number = 1; number <= most_numbered_names && !needs_copies; ++number) {
-            auto const candidate = number == 1 ? wanted : numbered_path(wanted, number);
-            if (name_taken(candidate))
-                continue;
-            auto tried = naming.try_name(candidate);
-            if (tried.is_error()) {
-                forget_failed_placing(work_folder, holder.value(), naming.all_taken_back());
-                return tried.release_error();
-            }
-            if (tried.value() == Tried::Named)
-                return settle(work_folder, take, candidate, naming.record_on_disk());
-            needs_copies = tried.value() == Tried::NeedsCopies;
-        }
-        if (!needs_copies) {
-            forget_failed_placing(work_folder, holder.value(), true);
-            return AppError::io(std::errc::file_exists);
-        }
-        crossing = Crossing::Copy; // one file system seen through two mounts
-    }
+    auto const crossing = VIMLO_TRY(crossing_between(work.path(), wanted.parent_path()));
+    PlacingRecord made { PlacingStep::Made, wanted, {}, take.files, take.left };
+    if (crossing == Crossing::Copy)
+        made.holder = holder_folder_name(VIMLO_TRY(platform::folder_identity(work.path())));
+    auto recorded = write_placing_record(work.path(), made);
+    if (recorded.in_place.is_error())
+        return recorded.in_place.release_error(); // no record: a later start makes the take again
+    if (recorded.on_disk.is_error())
+        return recorded.on_disk.release_error();
+    Naming naming(work, take, wanted);
+    VIMLO_TRY(naming.make_files_ready(crossing));
+    return naming.name_and_settle();
 }
 
 Result<PlacedTake> make_and_place(TakePieces const& pieces, fs::path const& work_folder, fs::path const& wanted,
     std::function<std::optional<CursorTrack>(fs::path const& made)> const& cursor)
 {
-    return place_made_take(work_folder, VIMLO_TRY(make_take(pieces, work_folder, cursor)), wanted);
+    auto const work = VIMLO_TRY(open_work_folder(work_folder));
+    return place_made_take(work, VIMLO_TRY(make_take(pieces, work, cursor)), wanted);
 }
 
 // --- a start meeting an earlier placing -----------------------------------------------------
@@ -437,8 +443,7 @@ RecordingState state_of(fs::path const& recording, std::optional<platform::FileI
         return RecordingState::OutOfReach;
     if (there.value() && ours && *there.value() == *ours)
         return RecordingState::Ours;
-    std::error_code error;
-    if (there.value() || entry_exists(recording) || fs::is_directory(recording.parent_path(), error))
+    if (there.value() || entry_exists(recording) || is_folder(recording.parent_path()))
         return RecordingState::Gone;
     return RecordingState::OutOfReach;
 }
@@ -476,17 +481,15 @@ Result<bool> make_left_side_file(fs::path const& work_folder, std::string_view s
 
 // A take whose recording was named: the side files left to do are put beside it while it is
 // there, never in the place of one it has, and the folder goes. A recording that is gone (deleted
-// by its owner) gets nothing more, before or while this runs, and its folder goes too.
+// or renamed by its owner) gets nothing more, before or while this runs, and its folder goes too.
 AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord record)
 {
     using Outcome = AbandonedTake::Outcome;
     auto const& recording = record.recording;
     auto const ours = identity_recorded(record, "");
     auto const output = recording.parent_path();
-    auto const holder = holder_of(work_folder, output);
     auto const gone = [&] {
-        if (holder.is_ok())
-            (void)remove_holder(holder.value()); // copies only; their folder goes next
+        remove_holders(work_folder, output, record.holder);
         remove_work_folder(work_folder);
         return AbandonedTake { Outcome::Finished, std::nullopt };
     };
@@ -498,9 +501,19 @@ AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord recor
     case RecordingState::Ours:
         break;
     }
+    auto const work = open_work_folder(work_folder);
     auto const crossing = crossing_between(work_folder, output);
-    if (crossing.is_error() || holder.is_error())
+    if (work.is_error() || crossing.is_error())
         return { Outcome::Kept, std::nullopt };
+    std::optional<platform::OwnFolder> holder;
+    if (crossing.value() == Crossing::Copy) {
+        auto const identity = platform::folder_identity(work_folder);
+        auto made = identity.is_ok() ? platform::OwnFolder::make(holder_folder_of(output, identity.value()))
+                                     : Result<platform::OwnFolder>(identity.error());
+        if (made.is_error())
+            return { Outcome::Kept, std::nullopt };
+        holder = made.release_value();
+    }
 
     std::vector<std::string> still;
     std::vector<ReadyFile> put;
@@ -513,8 +526,9 @@ AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord recor
         auto made = make_left_side_file(work_folder, suffix, recording);
         if (made.is_ok() && !made.value())
             continue;
-        auto ready = made.is_ok() ? make_ready(suffix, made_side_file(work_folder, suffix), crossing.value(), holder.value())
-                                   : Result<ReadyFile>(made.release_error());
+        auto ready = made.is_ok()
+            ? make_ready(suffix, work.value(), made_file_name(suffix), crossing.value(), holder ? &*holder : nullptr)
+            : Result<ReadyFile>(made.release_error());
         auto given = ready.is_ok() ? give_name(ready.value(), name) : Result<bool>(ready.error());
         if (given.is_error())
             still.push_back(suffix);
@@ -534,9 +548,11 @@ AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord recor
         // Deleted while its side files were made: none of them stays beside its name.
         for (auto const& file : put)
             (void)remove_if_ours(side_file_of(recording, file.suffix), file.identity);
+        holder.reset();
         return gone();
     }
-    (void)remove_holder(holder.value());
+    holder.reset();
+    remove_holders(work_folder, output, record.holder);
     if (still.empty()) {
         remove_work_folder(work_folder);
         return { Outcome::Finished, std::nullopt };
@@ -544,6 +560,7 @@ AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord recor
     for (auto const& file : put)
         record.files.push_back({ file.suffix, file.identity });
     record.left = still;
+    record.holder.clear();
     // When this does not reach the disk the record before it stays, whose side files a later
     // start then finds in place.
     (void)write_placing_record(work_folder, record);
@@ -551,23 +568,146 @@ AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord recor
     return { Outcome::Kept, std::nullopt };
 }
 
-// A placing cut short before its recording was named: what the record names as this take's own
-// is taken back from the output folder, and that reaches the disk before the take is made again.
-Result<void> take_back_chosen(fs::path const& work_folder, PlacingRecord const& record)
+// Where a file that a record names is now.
+enum class Where {
+    Waiting, // where it waited for its name
+    Named,   // under its name
+    Nowhere, // it had its name and was removed or renamed since by its owner
+};
+
+// In the program's own folders a file of the made file's name and length is that file: nothing
+// else writes there, and a disk mounted again may give it another inode (FAT, exFAT).
+Result<std::optional<ReadyFile>> waiting_in(platform::OwnFolder const& folder, PlacedFile const& file)
 {
-    // An output folder out of reach (a disk not mounted) may still hold them: it is waited for.
+    auto name = made_file_name(file.suffix);
+    auto const there = VIMLO_TRY(folder.identity_of(name));
+    if (!there || there->size_bytes != file.identity.size_bytes)
+        return std::optional<ReadyFile> {};
+    return std::optional<ReadyFile>(ReadyFile { file.suffix, &folder, std::move(name), *there });
+}
+
+// Under its name first: a copy across disks leaves the file it copies in the work folder.
+Result<Where> where_is(PlacedFile const& file, PlacingRecord const& record, platform::OwnFolder const* waiting_folder,
+    std::optional<ReadyFile>& waiting)
+{
+    auto const there = VIMLO_TRY(platform::regular_file_identity(named_file(record.recording, file.suffix)));
+    if (there && *there == file.identity)
+        return Where::Named;
+    if (waiting_folder)
+        waiting = VIMLO_TRY(waiting_in(*waiting_folder, file));
+    return waiting ? Where::Waiting : Where::Nowhere;
+}
+
+// A placing cut short after its name was chosen: each file is found where it is. A recording
+// still waiting takes its name now (the chosen one, or the next free one, its side files with
+// it); one under its name was named, and only its side files are left to do; one that is nowhere
+// was named and then removed or renamed by its owner, and stays as they left it.
+AbandonedTake finish_chosen_take(fs::path const& work_folder, PlacingRecord const& record)
+{
+    using Outcome = AbandonedTake::Outcome;
     auto const output = record.recording.parent_path();
-    std::error_code error;
-    if (!fs::is_directory(output, error))
-        return AppError::io(std::errc::no_such_file_or_directory);
-    for (auto const& file : record.files)
-        VIMLO_TRY(remove_if_ours(named_file(record.recording, file.suffix), file.identity));
-    VIMLO_TRY(remove_holder(VIMLO_TRY(holder_of(work_folder, output))));
-    VIMLO_TRY(platform::flush_folder_to_disk(output));
-    fs::remove(work_folder / placing_record_name, error);
-    if (error)
-        return AppError::io(error.value());
-    return {};
+    if (!is_folder(output))
+        return { Outcome::Kept, std::nullopt }; // a disk not mounted may still hold them
+    auto const work = open_work_folder(work_folder);
+    if (work.is_error())
+        return { Outcome::Kept, std::nullopt };
+    // The files wait where the record says: in the holder when it names one (the work folder
+    // then keeps only what they copy), else in the work folder.
+    std::optional<platform::OwnFolder> holder;
+    if (!record.holder.empty()) {
+        auto opened = platform::OwnFolder::open(output / record.holder);
+        if (opened.is_error())
+            return { Outcome::Kept, std::nullopt };
+        holder = std::move(opened.value());
+    }
+    auto const* waiting_folder = record.holder.empty() ? &work.value() : holder ? &*holder : nullptr;
+
+    MadeTake take { {}, record.left, std::nullopt, {}, {} };
+    std::vector<ReadyFile> waiting;
+    std::vector<PlacedFile> named_sides;
+    std::optional<Where> recording;
+    for (auto const& file : record.files) {
+        std::optional<ReadyFile> found;
+        auto const where = where_is(file, record, waiting_folder, found);
+        if (where.is_error())
+            return { Outcome::Kept, std::nullopt };
+        if (file.suffix.empty())
+            recording = where.value();
+        if (where.value() == Where::Waiting) {
+            take.files.push_back({ file.suffix, found->identity });
+            waiting.push_back(std::move(*found));
+        } else if (where.value() == Where::Named && !file.suffix.empty()) {
+            named_sides.push_back(file);
+        }
+    }
+
+    if (recording == Where::Named) {
+        // Its renames reach the disk before the folder that could make them again goes.
+        if (platform::flush_folder_to_disk(output).is_error())
+            return { Outcome::Kept, std::nullopt };
+        PlacingRecord named { PlacingStep::Named, record.recording, record.holder, named_sides, record.left };
+        named.files.push_back({ "", *identity_recorded(record, "") });
+        for (auto const& file : waiting)
+            named.left.push_back(file.suffix);
+        holder.reset();
+        return finish_named_take(work_folder, std::move(named));
+    }
+    if (recording != Where::Waiting) {
+        holder.reset();
+        remove_holders(work_folder, output, record.holder);
+        remove_work_folder(work_folder);
+        return { Outcome::Finished, std::nullopt };
+    }
+
+    // What of it took a name goes back to wait with the rest, so that all take their names
+    // together, under the chosen one or the next free; the side files before the recording.
+    for (auto const& file : named_sides) {
+        ReadyFile back { file.suffix, waiting_folder, made_file_name(file.suffix), file.identity };
+        if (take_name_back(back, named_file(record.recording, file.suffix)).is_error())
+            return { Outcome::Kept, std::nullopt };
+        take.files.insert(take.files.begin(), file);
+        waiting.insert(waiting.begin(), std::move(back));
+    }
+    std::ranges::stable_partition(waiting, [](ReadyFile const& file) { return !file.suffix.empty(); });
+    std::ranges::stable_partition(take.files, [](PlacedFile const& file) { return !file.suffix.empty(); });
+    Naming naming(work.value(), take, record.recording);
+    naming.wait_as_found(std::move(waiting), holder ? Crossing::Copy : Crossing::Rename, std::move(holder));
+    auto placed = naming.name_and_settle();
+    if (placed.is_error())
+        return { Outcome::Kept, std::nullopt };
+    return { Outcome::Placed, placed.release_value() };
+}
+
+// A placing whose record says its take is made: the made files are found in the work folder
+// and go on to their names. A made recording that is not there any more (nothing of this program
+// removes it) leaves only the take's sources: it is made again.
+std::optional<AbandonedTake> finish_made_take(fs::path const& work_folder, PlacingRecord const& record)
+{
+    using Outcome = AbandonedTake::Outcome;
+    auto const output = record.recording.parent_path();
+    if (!is_folder(output))
+        return AbandonedTake { Outcome::Kept, std::nullopt };
+    auto const work = open_work_folder(work_folder);
+    if (work.is_error())
+        return AbandonedTake { Outcome::Kept, std::nullopt };
+    // Copies an earlier try left in a holder go; they are made again from the work folder.
+    remove_holders(work_folder, output, record.holder);
+    MadeTake take { {}, record.left, std::nullopt, {}, {} };
+    for (auto const& file : record.files) {
+        auto const found = waiting_in(work.value(), file);
+        if (found.is_error())
+            return AbandonedTake { Outcome::Kept, std::nullopt };
+        if (found.value())
+            take.files.push_back({ file.suffix, found.value()->identity });
+        else if (file.suffix.empty())
+            return std::nullopt;
+        else if (std::ranges::find(take.left, file.suffix) == take.left.end())
+            take.left.push_back(file.suffix);
+    }
+    auto placed = place_made_take(work.value(), std::move(take), record.recording);
+    if (placed.is_error())
+        return AbandonedTake { Outcome::Kept, std::nullopt };
+    return AbandonedTake { Outcome::Placed, placed.release_value() };
 }
 
 // An older build's marker said only which name was chosen. Its recording was made in the work
@@ -585,10 +725,10 @@ std::optional<PlacingRecord> named_take_of_older_marker(fs::path const& work_fol
         return std::nullopt;
     }
     auto const there = platform::regular_file_identity(*recording);
-    PlacingRecord record { PlacingStep::Named, *recording, {}, {} };
+    PlacingRecord record { PlacingStep::Named, *recording, {}, {}, {} };
     if (there.is_ok() && there.value())
         record.files.push_back({ "", *there.value() });
-    for (auto const suffix : placed_side_file_suffixes)
+    for (auto const suffix : placed_side_file_suffixes())
         record.left.emplace_back(suffix);
     return record;
 }
@@ -624,10 +764,16 @@ AbandonedTake place_abandoned_take(fs::path const& work_folder, std::function<fs
     if (record.is_error())
         return { Outcome::Kept, std::nullopt }; // never guessed: a later start may read it
     if (record.value()) {
-        if (record.value()->step == PlacingStep::Named)
+        switch (record.value()->step) {
+        case PlacingStep::Named:
             return finish_named_take(work_folder, std::move(*record.value()));
-        if (take_back_chosen(work_folder, *record.value()).is_error())
-            return { Outcome::Kept, std::nullopt };
+        case PlacingStep::Chosen:
+            return finish_chosen_take(work_folder, *record.value());
+        case PlacingStep::Made:
+            if (auto finished = finish_made_take(work_folder, *record.value()))
+                return *finished;
+            break;
+        }
     } else if (auto older = named_take_of_older_marker(work_folder)) {
         return finish_named_take(work_folder, std::move(*older));
     }

@@ -1,14 +1,16 @@
 #pragma once
 
-// Placing a take: its recording and side files are made in its work folder and flushed there,
-// then take their names in the output folder, the side files first and the recording's own name
-// last, so that the library never lists a recording without them; only then does the work
-// folder go. Every step is recorded in the folder (placing_record.h) before it is taken, so that
-// a start after a kill or a power cut at any moment acts on how far the placing got, never on
-// which files happen to be there: a placing cut short before the recording was named is taken
-// back (only the files the record names as this take's own) and the take is made again from its
-// sources; one whose recording was named only finishes what is left, and never makes the take a
-// second time, so that a recording deleted meanwhile stays deleted.
+// Placing a take: its sources are brought to the disk, its recording and side files are made in
+// its work folder and brought to the disk there, and the record (placing_record.h) says so: that
+// is the commit point, from which the made take only goes forward. The files then take their
+// names in the output folder, the side files first and the recording's own name last, so that
+// the library never lists a recording without them; only then does the work folder go. Every
+// step is recorded in the folder before it is taken, so that a start after a kill or a power
+// cut at any moment acts on how far the placing got, never on which files happen to be there:
+// a take not yet recorded as made is made again from its sources (never less than the one made
+// before, since those reached the disk first); a made one is found where it is (in the work
+// folder, in the holder, under its name) and carried on to its name; one whose recording is
+// nowhere was named and then removed or renamed by its owner, and stays as they left it.
 //
 // The stop and the start-up recovery each have one entry here.
 
@@ -52,14 +54,15 @@ struct PlacedTake {
 // The stop's entry: the take's recording made from its pieces and placed as `wanted` or under
 // the next free name, with its webcam side file and the cursor side file of `track`. A failure
 // before the recording is named takes back what went into the output folder (or leaves the
-// record for a later start to), and the work folder keeps everything the session wrote.
+// record for a later start to), and the work folder keeps everything the session wrote, with
+// the made take when it was recorded as made, for a later start to place.
 [[nodiscard]] Result<PlacedTake> place_stopped_take(TakePieces const&, std::filesystem::path const& work_folder,
     std::filesystem::path const& wanted, std::optional<CursorTrack> const& track);
 
 // What a start did with the take of a work folder that no session holds.
 struct AbandonedTake {
     enum class Outcome {
-        Placed,         // made and placed now, in `placed`
+        Placed,         // given its name now (made now, or by an earlier try), in `placed`
         Finished,       // placed by an earlier stop or start; what was left is done and the folder gone
         NotPlaced,      // no placing was recorded, and none could be made now (no usable screen
                         // segment, or a failure): the folder is as its session left it
@@ -70,10 +73,10 @@ struct AbandonedTake {
     std::optional<PlacedTake> placed; // with Placed
 };
 
-// The recovery's entry: a placing that the folder's record says was cut short is taken back and
-// the take made again, one that named its recording is finished, and a folder without a record
-// is made into a recording from `pieces()` as `wanted()` (both asked only then), its cursor side
-// file from the folder's journal.
+// The recovery's entry: a placing that the folder's record says was cut short is carried on from
+// where it stood, and a folder without a record (or whose made recording is not there) is made
+// into a recording from `pieces()` as `wanted()` (both asked only then), its cursor side file
+// from the folder's journal.
 [[nodiscard]] AbandonedTake place_abandoned_take(std::filesystem::path const& work_folder,
     std::function<std::filesystem::path()> const& wanted, std::function<TakePieces()> const& pieces);
 

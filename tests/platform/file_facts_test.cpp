@@ -64,7 +64,7 @@ TEST(RegularFileIdentity, FollowsTheFileNotItsName)
 
     auto const output = platform::folder_identity(folder.path() / "output");
     ASSERT_TRUE(output.is_ok());
-    EXPECT_EQ(output.value().device, identity.value()->device);
+    EXPECT_EQ(output.value().device, platform::folder_identity(folder.path()).value().device) << "one disk";
     EXPECT_TRUE(platform::folder_identity(file).is_error()) << "a file is not a folder";
 }
 

@@ -10,6 +10,7 @@
 #include "ffmpeg/quiet_run.h"
 #include "library/recordings_list.h"
 #include "platform/file_io.h"
+#include "recorder/placing_record.h"
 #include "recorder/recovery.h"
 #include "recorder/session_folder.h"
 #include "recorder/work_folder_registry.h"
@@ -17,12 +18,14 @@
 #include "support/media.h"
 #include "support/recording_files.h"
 #include "support/power_cut.h"
+#include "support/loop_disk.h"
 #include "support/small_disk.h"
 #include "support/take_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -34,7 +37,9 @@
 #include <random>
 #include <set>
 #include <string>
+#include <ostream>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -301,7 +306,9 @@ TEST(DeadlineInACopyAcrossDisks, LeavesNothingInTheOutputFolderAndTheTakeForALat
     EXPECT_EQ(test::names_in(output), std::set<std::string> {}) << "nothing of the take is left in the output folder";
     auto const after = test::names_in(work);
     EXPECT_TRUE(std::ranges::includes(after, before)) << "everything the session wrote is still there";
-    EXPECT_FALSE(fs::exists(work / "placing"));
+    auto const record = read_placing_record(work);
+    ASSERT_TRUE(record.is_ok() && record.value());
+    EXPECT_EQ(record.value()->step, PlacingStep::Made) << "the made take waits in the work folder for a later start";
 
     EXPECT_EQ(recover_in(output, registry).size(), 1u);
     EXPECT_EQ(test::names_in(output),
@@ -369,7 +376,7 @@ TEST(FailedFlushOfTheRecording, IsNotTrustedByALaterStart)
     auto const work = output / ".vimlo-session-20260101-120000";
     test::copy_take_fixture(work);
     auto const name = output / "vimlo-20260101-120005.mp4";
-    auto const made_here = work / "recording.mp4";
+    auto const made_here = work / "making.mp4";
 
     auto const answer = stop_under_strace({ work, name, root.path() / "answer" },
         { "-P", made_here.string(), "-P", name.string(), "-e", "trace=fsync", "-e", "inject=fsync:error=EIO" });
@@ -392,11 +399,13 @@ TEST(FailedFlushOfTheRecording, IsNotTrustedByALaterStart)
 // --- hidden files that kills leave --------------------------------------------------------------
 
 // A stop into an output folder on another disk, killed at each of its flushes and cut off as a
-// power cut leaves it: the next start has the take once, and no hidden copy is left.
+// power cut leaves it, the take's files not on the disk yet as a stop finds them: once the take
+// had reached the disk the next start has it once, and no hidden copy is ever left.
 TEST(PowerCutWhilePlacingAcrossDisks, KeepsTheTakeOnceAndLeavesNoCopyBehind)
 {
     bool finished = false;
-    for (int kill_at = 1; !finished && kill_at <= 40; ++kill_at) {
+    int whole_takes = 0;
+    for (int kill_at = 1; !finished && kill_at <= 60; ++kill_at) {
         SCOPED_TRACE("killed at fsync " + std::to_string(kill_at));
         test::TempDir root;
         test::SmallDisk const disk(root.path() / "other disk", 64);
@@ -404,31 +413,40 @@ TEST(PowerCutWhilePlacingAcrossDisks, KeepsTheTakeOnceAndLeavesNoCopyBehind)
             GTEST_SKIP() << "cannot mount a second disk here: " << disk.why_not();
         auto const& output = disk.folder();
         auto const work = root.path() / "Videos" / ".vimlo-session-20260101-120000";
-        test::copy_take_fixture(work);
-        // The registry names the work folder, as the session's start wrote it.
+        fs::create_directories(work);
+        // The registry names the work folder, as the session's start wrote it and flushed it.
         auto const registry = root.path() / "sessions";
         ASSERT_TRUE(WorkFolderEntry::create(registry, work).is_ok());
         test::PowerCut const cut(root.path());
+        test::copy_take_fixture(work);
         auto const log = root.path().parent_path() / (root.path().filename().string() + ".strace");
         auto options = test::PowerCut::tracing(log);
         options.insert(options.end(), { "-e", "inject=fsync:signal=KILL:when=" + std::to_string(kill_at) });
         finished = stop_under_strace({ work, output / "vimlo-20260101-120000.mp4", root.path() / "answer" }, options) == "ok";
+        bool const whole = test::take_reached_the_disk(log, work);
         cut.apply(log);
         fs::remove(log);
 
         (void)recover_in(output, registry);
 
         auto const listed = listed_in(output);
+        for (auto const& name : test::names_in(output))
+            EXPECT_FALSE(name.starts_with(".vimlo-placing-")) << "no hidden copy is left";
+        if (!whole) {
+            EXPECT_LE(listed.size(), 1u);
+            continue;
+        }
+        ++whole_takes;
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(test::names_in(output),
             (std::set<std::string> { listed.front().filename(), listed.front().filename().string() + ".cursor.json",
-                listed.front().filename().string() + ".webcam.mp4" }))
-            << "no hidden copy is left";
+                listed.front().filename().string() + ".webcam.mp4" }));
         expect_playable_take(listed.front(), true);
         if (HasFailure())
             break;
     }
     EXPECT_TRUE(finished);
+    EXPECT_GT(whole_takes, 0);
 }
 
 // What older builds left while they placed a take (a hidden copy across disks, a cursor side file
@@ -457,6 +475,177 @@ TEST(LeftoversOfKilledPlacings, GoAtAStartUnlessALiveSessionMayBeWritingThem)
     session = AppError::message("ended");
     (void)recover_in(output, root.path() / "sessions");
     EXPECT_EQ(test::names_in(output), (std::set<std::string> { ".vimlo-20260101-120000.mp4.abcDEF.partial.mp4" }));
+}
+
+// --- deleted or renamed after a kill as it was named -----------------------------------------------
+
+enum class Owner { DeletedIt, RenamedIt };
+
+struct NamedThenChanged {
+    char const* what;
+    Owner owner;
+};
+
+void PrintTo(NamedThenChanged const& value, std::ostream* out)
+{
+    *out << value.what;
+}
+
+class KilledAsItWasNamed : public testing::TestWithParam<NamedThenChanged> { };
+
+// The stop killed at the flush of the output folder just after the recording's rename, with no
+// power cut: the recording and its side files have their names. Their owner then deletes or
+// renames them while the program is closed; the next start leaves them as they are, and makes
+// none of it again.
+TEST_P(KilledAsItWasNamed, StaysAsItsOwnerLeftIt)
+{
+    test::TempDir root;
+    auto const output = root.path() / "Vimlo";
+    auto const work = output / ".vimlo-session-20260101-120000";
+    auto const name = output / "vimlo-20260101-120005.mp4";
+    test::copy_take_fixture(work);
+
+    EXPECT_EQ(stop_under_strace({ work, name, root.path() / "answer" },
+                  { "-P", output.string(), "-e", "trace=fsync", "-e", "inject=fsync:signal=KILL:when=1" }),
+        "");
+    ASSERT_TRUE(fs::exists(name)) << "killed once the recording had its name";
+    std::set<std::string> kept;
+    for (auto const& file : test::names_in(output)) {
+        if (!file.starts_with("vimlo-"))
+            continue;
+        if (GetParam().owner == Owner::DeletedIt) {
+            fs::remove(output / file);
+        } else {
+            auto const renamed = "vimlo-lecture" + file.substr(std::string("vimlo-20260101-120005").size());
+            fs::rename(output / file, output / renamed);
+            kept.insert(renamed);
+        }
+    }
+
+    EXPECT_TRUE(recover_in(output, root.path() / "sessions").empty()) << "nothing is made again";
+    EXPECT_EQ(test::names_in(output), kept) << "the folder is gone, and nothing else came";
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, KilledAsItWasNamed,
+    testing::Values(NamedThenChanged { "deleted", Owner::DeletedIt }, NamedThenChanged { "renamed", Owner::RenamedIt }),
+    [](auto const& info) { return std::string(info.param.what); });
+
+// --- an output folder on a disk mounted again --------------------------------------------------------
+
+// The first build's record, which every build reads: a recording named, and its webcam side file
+// still to be made.
+std::string named_record_leaving_the_webcam(fs::path const& recording)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(recording.c_str(), &status), 0);
+    return "vimlo take placing 1\nstep named\nrecording " + recording.string() + "\nfile recording "
+        + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino) + " " + std::to_string(status.st_size)
+        + "\nleft .webcam.mp4\nend\n";
+}
+
+// A placing across disks cut short, the output folder's disk then mounted again under another
+// device number (a USB disk plugged into another port): the next start still knows every file
+// of the take as its own, and finishes it once, with its side files.
+TEST(ADiskMountedAgain, StillHoldsTheTakesOwnFiles)
+{
+    test::TempDir root;
+    test::LoopDisk disk(root.path() / "usb disk");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why_not();
+    auto const output = disk.folder() / "Vimlo";
+    fs::create_directories(output);
+    auto const registry = root.path() / "sessions";
+    auto const wanted = output / "vimlo-20260101-120005.mp4";
+    std::vector<std::string> const take_names { wanted.filename(), wanted.filename().string() + ".cursor.json",
+        wanted.filename().string() + ".webcam.mp4" };
+
+    // Killed as the recording itself was to take its name (its side files have theirs), and
+    // killed once every file had its name, before the output folder's flush.
+    for (auto const& kill : { std::vector<std::string> { "-e", "trace=renameat2", "-e", "inject=renameat2:signal=KILL:when=3" },
+             std::vector<std::string> { "-P", output.string(), "-e", "trace=fsync", "-e", "inject=fsync:signal=KILL:when=1" } }) {
+        SCOPED_TRACE(kill.back());
+        auto const work = root.path() / "Videos" / ".vimlo-session-20260101-120000";
+        test::copy_take_fixture(work);
+        ASSERT_TRUE(WorkFolderEntry::create(registry, work).is_ok());
+        EXPECT_EQ(stop_under_strace({ work, wanted, root.path() / "answer" }, kill), "");
+        ASSERT_TRUE(disk.mount_again());
+
+        auto const made = recover_in(output, registry);
+
+        EXPECT_LE(made.size(), 1u);
+        std::vector<std::string> names;
+        for (auto const& file : test::names_in(output))
+            names.push_back(file);
+        EXPECT_EQ(names, take_names) << "the take once, with its side files, and no hidden copy";
+        expect_playable_take(wanted, true);
+        EXPECT_NEAR(test::duration_of(test::probe_media(wanted.string() + ".webcam.mp4")), 1.5, 0.2);
+        EXPECT_FALSE(fs::exists(work));
+        for (auto const& file : take_names)
+            fs::remove(output / file);
+    }
+
+    // A recording named whose webcam side file was left to do.
+    auto const work = root.path() / "Videos" / ".vimlo-session-20260101-130000";
+    test::copy_take_fixture(work, { .sound = false });
+    test::make_video(wanted, 1.5, 160, 120);
+    std::ofstream(work / "placing") << named_record_leaving_the_webcam(wanted);
+    ASSERT_TRUE(WorkFolderEntry::create(registry, work).is_ok());
+    ASSERT_TRUE(disk.mount_again());
+
+    EXPECT_TRUE(recover_in(output, registry).empty()) << "no second recording";
+    EXPECT_EQ(test::names_in(output),
+        (std::set<std::string> { wanted.filename(), wanted.filename().string() + ".webcam.mp4" }));
+    EXPECT_NEAR(test::duration_of(test::probe_media(wanted.string() + ".webcam.mp4")), 1.5, 0.2);
+    EXPECT_FALSE(fs::exists(work));
+}
+
+// --- a link under the holder's name ---------------------------------------------------------------
+
+// A link to another folder stands in the output folder under the name of the holder that the
+// take's copies across disks would wait in: nothing is written through it, nothing of that
+// folder goes, and the take waits whole in its work folder until a start finds the name free.
+TEST(AHolderNameTakenByALink, IsNeverWrittenThroughNorEmptied)
+{
+    test::TempDir root;
+    test::SmallDisk const disk(root.path() / "other disk", 64);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a second disk here: " << disk.why_not();
+    auto const& output = disk.folder();
+    auto const work = root.path() / "Videos" / ".vimlo-session-20260101-120000";
+    test::copy_take_fixture(work);
+    auto const registry = root.path() / "sessions";
+    ASSERT_TRUE(WorkFolderEntry::create(registry, work).is_ok());
+    auto const before = test::names_in(work);
+    struct stat folder {};
+    ASSERT_EQ(::stat(work.c_str(), &folder), 0);
+    auto const holder = output / fmt::format(".vimlo-placing-{:x}-{:x}", folder.st_dev, folder.st_ino);
+    auto const theirs = root.path() / "their folder";
+    fs::create_directories(theirs);
+    for (auto const* name : { "recording.mp4", "recording.mp4.webcam.mp4", "cursor.json" })
+        std::ofstream(theirs / name) << "theirs: " << name;
+    fs::create_directory_symlink(theirs, holder);
+
+    auto const placed = place_stopped_take(
+        { segment_files_in(work, "seg-"), segment_files_in(work, "cam-"), { work / "system.wav" } }, work,
+        output / "vimlo-20260101-120000.mp4", CursorTrack { 160, 120, true, test::take_fixture_samples() });
+
+    EXPECT_TRUE(placed.is_error());
+    EXPECT_EQ(test::names_in(theirs), (std::set<std::string> { "cursor.json", "recording.mp4", "recording.mp4.webcam.mp4" }));
+    for (auto const* name : { "recording.mp4", "recording.mp4.webcam.mp4", "cursor.json" })
+        EXPECT_TRUE(test::read_bytes(theirs / name) == std::string("theirs: ") + name) << name << " is as they left it";
+    EXPECT_EQ(test::names_in(output), std::set<std::string> { holder.filename() }) << "nothing of the take is named";
+    EXPECT_TRUE(std::ranges::includes(test::names_in(work), before)) << "everything the session wrote is still there";
+
+    (void)recover_in(output, registry);
+    EXPECT_TRUE(fs::is_symlink(holder)) << "a start leaves what is not its own";
+    EXPECT_TRUE(list_recordings_in(output).empty());
+
+    fs::remove(holder);
+    EXPECT_EQ(recover_in(output, registry).size(), 1u);
+    EXPECT_EQ(test::names_in(output),
+        (std::set<std::string> { "vimlo-20260101-120000.mp4", "vimlo-20260101-120000.mp4.cursor.json",
+            "vimlo-20260101-120000.mp4.webcam.mp4" }));
+    expect_playable_take(output / "vimlo-20260101-120000.mp4", true);
 }
 
 // --- the inner run -------------------------------------------------------------------------------

@@ -180,11 +180,13 @@ std::size_t first_line_with(std::vector<std::string> const& lines, std::vector<s
 
 class FlushedBeforeMediaGo : public testing::TestWithParam<Placer> { };
 
-// No name in the output folder ever points at data that is not on the disk: the recording and
-// its webcam side file are flushed under their work folder's names before they take their names,
-// the folder's entries reach the disk after, and the record then says the recording is named,
-// all before the first segment goes.
-TEST_P(FlushedBeforeMediaGo, TheRecordingAndItsWebcamSideFileBeforeTheirNamesTheFolderAndRecordAfter)
+// Nothing is made of what is not on the disk, and no name ever points at data that is not: the
+// take's sources and their folder are flushed before the run that makes the recording; the
+// recording and its webcam side file are flushed under names of their own before they take
+// their names in the work folder, and the record says they are made; they then take their
+// names in the output folder, whose entries reach the disk, and the record says the recording
+// is named, all before the first segment goes.
+TEST_P(FlushedBeforeMediaGo, TheSourcesBeforeTheMakingTheMadeFilesBeforeTheirNamesTheFolderAndRecordAfter)
 {
     test::TempDir root;
     auto const output = root.path() / "Vimlo";
@@ -193,21 +195,39 @@ TEST_P(FlushedBeforeMediaGo, TheRecordingAndItsWebcamSideFileBeforeTheirNamesThe
     auto const trace = root.path() / "trace";
 
     auto const status = test::run_program({ "env", std::string(inner_root_variable) + "=" + root.path().string(), "strace",
-        "-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat", "-o", trace.string(),
-        test::this_test_program().string(), inner_filter(GetParam()) });
+        "-f", "-qq", "-y", "-s", "4096", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,execve", "-o",
+        trace.string(), test::this_test_program().string(), inner_filter(GetParam()) });
     ASSERT_EQ(status, 0);
 
     auto const lines = lines_of(trace);
     auto const recording = (output / recording_name()).string();
+    auto const making = (work / "making.mp4").string();
     auto const made = (work / "recording.mp4").string();
     auto const segment_gone = first_line_with(lines, { "unlink", "seg-000.mp4" });
     ASSERT_LT(segment_gone, lines.size()) << "the segment is removed";
-    auto const named = first_line_with(lines, { "rename", "\"" + made + "\"", "\"" + recording + "\"" });
+
+    auto const making_run = first_line_with(lines, { "execve(", "ffmpeg", "\"" + making + "\"" });
+    ASSERT_LT(making_run, lines.size()) << "the recording is made under a name of its own";
+    std::size_t last_source = 0;
+    for (auto const* source : { "seg-000.mp4", "cam-000.mp4", "cursor.jsonl" }) {
+        auto const flushed = first_line_with(lines, { "fsync(", "<" + (work / source).string() + ">) = 0" });
+        EXPECT_LT(flushed, making_run) << source << " reaches the disk before anything is made of it";
+        last_source = std::max(last_source, flushed);
+    }
+    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + work.string() + ">) = 0" }, last_source), making_run)
+        << "and the folder's entries";
+
+    auto const made_named = first_line_with(lines, { "rename(", "\"" + making + "\"", "\"" + made + "\"" }, making_run);
+    ASSERT_LT(made_named, lines.size());
+    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + making + ">" }, making_run), made_named);
+    auto const recorded_made = first_line_with(lines, { "rename(", ".placing.new-", "placing\"" }, made_named);
+
+    auto const named = first_line_with(lines, { "renameat2(", "\"recording.mp4\"", "\"" + recording + "\"" });
     ASSERT_LT(named, segment_gone) << "the recording is named before its segment goes";
-    auto const webcam_named = first_line_with(lines, { "rename", "\"" + made + ".webcam.mp4\"", "\"" + recording + ".webcam.mp4\"" });
+    EXPECT_LT(recorded_made, named) << "after the record says it is made";
+    auto const webcam_named = first_line_with(lines, { "renameat2(", "\"recording.mp4.webcam.mp4\"", "\"" + recording + ".webcam.mp4\"" });
     ASSERT_LT(webcam_named, named) << "its webcam side file before it";
-    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + made + ">" }), named);
-    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + made + ".webcam.mp4>" }), webcam_named);
+    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + making + ".webcam.mp4>" }), webcam_named);
     auto const folder_synced = first_line_with(lines, { "fsync(", "<" + output.string() + ">" }, named);
     EXPECT_LT(folder_synced, segment_gone) << "the folder's entries are synced after the names";
     auto const recorded = first_line_with(lines, { "rename", ".placing.new-", "placing\"" }, folder_synced);
@@ -273,7 +293,7 @@ TEST(DeletedWhileItsSideFilesAreMade, GetsNoneBesideItsMissingName)
     test::make_video(output / recording_name(), 1.0);
     auto const identity = platform::regular_file_identity(output / recording_name());
     ASSERT_TRUE(identity.is_ok() && identity.value());
-    PlacingRecord const named { PlacingStep::Named, output / recording_name(), { { "", *identity.value() } },
+    PlacingRecord const named { PlacingStep::Named, output / recording_name(), {}, { { "", *identity.value() } },
         { ".webcam.mp4", ".cursor.json" } };
     ASSERT_TRUE(write_placing_record(work, named).on_disk.is_ok());
     fs::remove(work / "seg-000.mp4"); // the recording's own media went as it was named

@@ -1,7 +1,9 @@
 // A stop and a start's recovery placing a take are killed at each of their flushes, renames and
 // removals in turn (strace's injection), and the disk is then cut as a power cut leaves it
-// (support/power_cut.h); the next start must have the take once, playable, with its sound and
-// its side files, and nothing else left in the output folder.
+// (support/power_cut.h), from the state a real stop meets: the take's files written but not yet
+// on the disk. Once the made recording (or every source it is made of) was flushed, the next
+// start must have the take once, playable, with its sound and its side files, and nothing else
+// left in the output folder; before that, nothing that does not play and nothing twice.
 
 #include "recorder/take_placing.h"
 
@@ -24,6 +26,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <signal.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -53,18 +57,26 @@ TakePieces pieces_in(fs::path const& work)
 
 enum class Placer { Stop, Recovery };
 
+// What of the take's sources the disk held when the placing began: a short take's files are
+// still in the page cache when it is stopped (ext4 writes back after 30 s), a longer one's first
+// stretch may have been written back already.
+enum class OnTheDisk { Nothing, TheFirstStretch };
+
 struct KillCase {
     Placer placer;
     char const* call; // the system call at whose n-th use the placing is killed
+    OnTheDisk on_disk { OnTheDisk::Nothing };
 };
 
 std::string case_name(testing::TestParamInfo<KillCase> const& info)
 {
-    return std::string(info.param.placer == Placer::Stop ? "Stop" : "Recovery") + "_" + info.param.call;
+    return std::string(info.param.placer == Placer::Stop ? "Stop" : "Recovery") + "_" + info.param.call
+        + (info.param.on_disk == OnTheDisk::TheFirstStretch ? "_FirstStretchOnTheDisk" : "");
 }
 
-// What the start after the cut must find: the take once, playable to the end of what its
-// segments held, with its sound, its webcam side file and its cursor track, and nothing else.
+// What the start after the cut must find once the made recording, or every source it is made
+// of, reached the disk before the kill: the take once, playable to the end of what its segments
+// held, with its sound, its webcam side file and its cursor track, and nothing else.
 void expect_the_take_once(fs::path const& output)
 {
     auto const listed = list_recordings_in(output);
@@ -83,19 +95,57 @@ void expect_the_take_once(fs::path const& output)
     EXPECT_EQ(cursor["points"].size(), std::size_t(test::take_fixture_points));
 }
 
+// Killed before the made recording or the whole of its sources were on the disk: only what
+// had reached it can be kept. Nothing that does not play is listed, nothing is listed twice, and
+// what was on the disk before the placing began is never lost.
+void expect_what_reached_the_disk(fs::path const& output, OnTheDisk on_disk)
+{
+    auto const listed = list_recordings_in(output);
+    ASSERT_LE(listed.size(), 1u);
+    if (on_disk == OnTheDisk::TheFirstStretch)
+        ASSERT_EQ(listed.size(), 1u) << "the first stretch was on the disk";
+    for (auto const& file : listed) {
+        auto const seconds = test::duration_of(test::probe_media(file.path));
+        EXPECT_GT(seconds, on_disk == OnTheDisk::TheFirstStretch ? 0.9 : 0.0) << file.path;
+    }
+    for (auto const& name : test::names_in(output))
+        EXPECT_FALSE(name.starts_with(".vimlo-placing-")) << "no hidden copy is left";
+}
+
+// The take's work folder as its session left it, in `root`'s output folder, and the disk
+// brought up to date only as far as `on_disk` says: the cut starts from there.
+test::PowerCut take_as_a_stop_finds_it(fs::path const& root, OnTheDisk on_disk)
+{
+    auto const work = work_folder_in(root);
+    fs::create_directories(output_in(root));
+    if (on_disk == OnTheDisk::Nothing) {
+        test::PowerCut cut(root);
+        test::copy_take_fixture(work);
+        return cut;
+    }
+    test::copy_take_fixture(work);
+    test::TempDir later;
+    for (auto const* name : { "seg-001.mp4", "cam-001.mp4", "system.wav" })
+        fs::rename(work / name, later.path() / name);
+    test::PowerCut cut(root);
+    for (auto const* name : { "seg-001.mp4", "cam-001.mp4", "system.wav" })
+        fs::copy_file(later.path() / name, work / name);
+    return cut;
+}
+
 class PowerCutWhilePlacing : public testing::TestWithParam<KillCase> { };
 
-TEST_P(PowerCutWhilePlacing, AtEachCallKeepsTheTakeOnceAfterTheNextStart)
+TEST_P(PowerCutWhilePlacing, AtEachCallKeepsWhatReachedTheDiskOnceAfterTheNextStart)
 {
     auto const& kill = GetParam();
     bool finished = false;
     int kill_points = 0;
+    int whole_takes = 0;
     for (int kill_at = 1; !finished && kill_at <= 80; ++kill_at) {
         SCOPED_TRACE(std::string("killed at ") + kill.call + " " + std::to_string(kill_at));
         test::TempDir root;
-        fs::create_directories(output_in(root.path()));
-        test::copy_take_fixture(work_folder_in(root.path()));
-        test::PowerCut const cut(root.path());
+        auto const cut = take_as_a_stop_finds_it(root.path(), kill.on_disk);
+        auto const work = work_folder_in(root.path());
         auto const log = root.path().parent_path() / (root.path().filename().string() + ".strace");
 
         std::vector<std::string> command { "env", std::string(inner_root_variable) + "=" + root.path().string(), "strace" };
@@ -107,23 +157,30 @@ TEST_P(PowerCutWhilePlacing, AtEachCallKeepsTheTakeOnceAfterTheNextStart)
         (void)test::run_program(command);
         finished = fs::exists(root.path() / "done");
         kill_points += finished ? 0 : 1;
+        bool const kept_whole = test::take_reached_the_disk(log, work);
         cut.apply(log);
         fs::remove(log);
         fs::remove(root.path() / "done");
 
         (void)recover_abandoned_sessions({ [&] { return output_in(root.path()); }, root.path() / "sessions" });
-        expect_the_take_once(output_in(root.path()));
+        if (kept_whole) {
+            ++whole_takes;
+            expect_the_take_once(output_in(root.path()));
+        } else {
+            expect_what_reached_the_disk(output_in(root.path()), kill.on_disk);
+        }
         if (HasFailure())
             break;
     }
     EXPECT_TRUE(finished) << "a run without a kill ends the sweep";
     RecordProperty("kill_points", kill_points);
+    RecordProperty("whole_takes", whole_takes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, PowerCutWhilePlacing,
-    testing::Values(KillCase { Placer::Stop, "fsync" }, KillCase { Placer::Stop, "rename" },
-        KillCase { Placer::Stop, "renameat2" }, KillCase { Placer::Stop, "unlink" }, KillCase { Placer::Stop, "rmdir" },
-        KillCase { Placer::Recovery, "fsync" }, KillCase { Placer::Recovery, "rename" },
+    testing::Values(KillCase { Placer::Stop, "fsync" }, KillCase { Placer::Stop, "fsync", OnTheDisk::TheFirstStretch },
+        KillCase { Placer::Stop, "rename" }, KillCase { Placer::Stop, "renameat2" }, KillCase { Placer::Stop, "unlink" },
+        KillCase { Placer::Stop, "rmdir" }, KillCase { Placer::Recovery, "fsync" }, KillCase { Placer::Recovery, "rename" },
         KillCase { Placer::Recovery, "renameat2" }, KillCase { Placer::Recovery, "unlink" },
         KillCase { Placer::Recovery, "rmdir" }),
     case_name);
@@ -141,10 +198,60 @@ bool traced(pid_t pid)
     return false;
 }
 
-// The real back end (vimlo-invoke) records a take with system sound, a pause and the smooth
-// cursor; with everything on the disk, its stop is sent while strace, attached to the thread
-// that runs the commands, kills it at each flush in turn, and the disk is cut as a power cut
-// leaves it. A new start on the same home lists the take once, with its sound and its cursor.
+// strace attached to the back end's thread that runs the commands, logging what it does to files
+// into `log`, with `more` options; detached when this goes.
+class Tracer {
+public:
+    Tracer(pid_t pid, fs::path const& log, std::vector<std::string> const& more = {})
+    {
+        using namespace std::chrono_literals;
+        std::vector<std::string> command { "strace", "-p", std::to_string(pid) };
+        for (auto const& option : test::PowerCut::tracing(log))
+            command.push_back(option);
+        command.insert(command.end(), more.begin(), more.end());
+        m_tracer.emplace(command);
+        auto const until = std::chrono::steady_clock::now() + 20s;
+        while (!traced(pid) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(traced(pid));
+        m_pid = pid;
+    }
+    ~Tracer() { detach(); }
+    Tracer(Tracer const&) = delete;
+    Tracer& operator=(Tracer const&) = delete;
+
+    // Waits for strace to end (the traced process ended, or strace killed it).
+    void wait()
+    {
+        if (m_tracer)
+            m_tracer->wait();
+        m_tracer.reset();
+    }
+
+    // Lets the process go on untraced.
+    void detach()
+    {
+        using namespace std::chrono_literals;
+        if (!m_tracer)
+            return;
+        m_tracer->interrupt();
+        m_tracer.reset();
+        auto const until = std::chrono::steady_clock::now() + 20s;
+        while (traced(m_pid) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+    }
+
+private:
+    std::optional<test::BackgroundProcess> m_tracer;
+    pid_t m_pid { -1 };
+};
+
+// The real back end (vimlo-invoke) records a short take with system sound, a pause and the
+// smooth cursor, the disk brought up to date just before it starts, so that what the take writes
+// is in the page cache as a real stop finds it; its stop is sent while strace kills it at each
+// flush in turn, and the disk is cut as a power cut leaves it. A new start on the same home lists
+// the take once, with its sound and its cursor, once the recording or its sources had reached
+// the disk; before, nothing that does not play.
 TEST(PowerCutWhileARealSessionStops, AtEachFlushKeepsTheTakeOnceWithItsSoundAndCursor)
 {
     using namespace std::chrono_literals;
@@ -157,42 +264,57 @@ TEST(PowerCutWhileARealSessionStops, AtEachFlushKeepsTheTakeOnceWithItsSoundAndC
     settings["smoothCursor"] = true;
     bool finished = false;
     int kill_points = 0;
-    for (int kill_at = 1; !finished && kill_at <= 30; ++kill_at) {
+    int whole_takes = 0;
+    for (int kill_at = 1; !finished && kill_at <= 40; ++kill_at) {
         SCOPED_TRACE("killed at fsync " + std::to_string(kill_at));
         test::TempDir home;
-        auto const log = home.path().parent_path() / (home.path().filename().string() + ".strace");
+        auto const take_log = home.path().parent_path() / (home.path().filename().string() + ".take.strace");
+        auto const stop_log = home.path().parent_path() / (home.path().filename().string() + ".stop.strace");
+        auto const output = home.path() / "Videos" / "Vimlo";
+        bool kept_whole = false;
         {
             test::InvokeSession session(home.path());
-            ASSERT_TRUE(session.call("start_recording", { { "settings", settings } }).contains("ok"));
-            (void)test::run_program({ "xdotool", "mousemove", "200", "200", "sleep", "0.5", "mousemove", "600", "400", "sleep", "0.9" });
-            ASSERT_TRUE(session.call("pause_recording").contains("ok"));
-            ASSERT_TRUE(session.call("resume_recording").contains("ok"));
-            (void)test::run_program({ "xdotool", "mousemove", "300", "500", "sleep", "0.9" });
-            ASSERT_TRUE(session.call("pause_recording").contains("ok"));
-
+            ASSERT_TRUE(session.call("output_directory").contains("ok"));
             test::PowerCut const cut(home.path());
-            std::vector<std::string> command { "strace", "-p", std::to_string(session.pid()) };
-            for (auto const& option : test::PowerCut::tracing(log))
-                command.push_back(option);
-            command.insert(command.end(), { "-e", "inject=fsync:signal=KILL:when=" + std::to_string(kill_at) });
-            std::thread tracer([command] { (void)test::run_program(command); });
-            auto const until = std::chrono::steady_clock::now() + 20s;
-            while (!traced(session.pid()) && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(10ms);
-            EXPECT_TRUE(traced(session.pid()));
+            {
+                Tracer const take(session.pid(), take_log);
+                ASSERT_TRUE(session.call("start_recording", { { "settings", settings } }).contains("ok"));
+                (void)test::run_program({ "xdotool", "mousemove", "200", "200", "sleep", "0.5", "mousemove", "600", "400", "sleep", "0.9" });
+                ASSERT_TRUE(session.call("pause_recording").contains("ok"));
+                ASSERT_TRUE(session.call("resume_recording").contains("ok"));
+                (void)test::run_program({ "xdotool", "mousemove", "300", "500", "sleep", "0.9" });
+                ASSERT_TRUE(session.call("pause_recording").contains("ok"));
+            }
+            auto const work = test::session_folders(output);
+            ASSERT_EQ(work.size(), 1u);
+
+            Tracer stop(session.pid(), stop_log, { "-e", "inject=fsync:signal=KILL:when=" + std::to_string(kill_at) });
             session.send("stop_recording");
             auto const answer = session.next_answer(60s);
             finished = answer.contains("ok");
             kill_points += finished ? 0 : 1;
             if (finished)
                 (void)session.finish();
-            tracer.join();
-            cut.apply(log);
-            fs::remove(log);
+            stop.wait();
+            kept_whole = test::take_reached_the_disk(stop_log, work.front());
+            cut.apply({ take_log, stop_log });
+            fs::remove(take_log);
+            fs::remove(stop_log);
         }
 
+        if (!kept_whole) {
+            // What a start makes of what reached the disk, if anything: its pass, run to its end.
+            (void)recover_abandoned_sessions({ [&] { return output; }, home.path() / ".vimlo" / "sessions" });
+            auto const listed = list_recordings_in(output);
+            ASSERT_LE(listed.size(), 1u);
+            for (auto const& file : listed)
+                EXPECT_GT(test::duration_of(test::probe_media(file.path)), 0.0) << file.path;
+            if (HasFailure())
+                break;
+            continue;
+        }
+        ++whole_takes;
         test::InvokeSession next(home.path());
-        auto const output = home.path() / "Videos" / "Vimlo";
         nlohmann::json listed;
         auto const until = std::chrono::steady_clock::now() + 60s;
         do {
@@ -214,6 +336,7 @@ TEST(PowerCutWhileARealSessionStops, AtEachFlushKeepsTheTakeOnceWithItsSoundAndC
             break;
     }
     EXPECT_TRUE(finished) << "a stop without a kill ends the sweep";
+    EXPECT_GT(whole_takes, 0);
     RecordProperty("kill_points", kill_points);
 }
 

@@ -34,32 +34,58 @@ TEST_P(PlacingRecordText, ReadsBackAsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, PlacingRecordText,
-    testing::Values(RecordCase { "chosen, nothing made beside", { PlacingStep::Chosen, "/v/vimlo-1.mp4", { { "", { 2049, 17, 123456 } } }, {} } },
+    testing::Values(RecordCase { "made, nothing beside", { PlacingStep::Made, "/v/vimlo-1.mp4", {}, { { "", { 17, 123456 } } }, {} } },
+        RecordCase { "chosen, its copies in a holder",
+            { PlacingStep::Chosen, "/v/vimlo-1.mp4", ".vimlo-placing-803-1b2c3d",
+                { { ".cursor.json", { 9, 10 } }, { "", { 17, 123456 } } }, { ".webcam.mp4" } } },
         RecordCase { "named with side files left",
-            { PlacingStep::Named, "/v/Videos/Vimlo/vimlo-20260101-120000-2.mp4",
-                { { ".webcam.mp4", { 1, 2, 3 } }, { "", { 18446744073709551615ull, 4, 5 } } }, { ".cursor.json", ".webcam.mp4" } } },
+            { PlacingStep::Named, "/v/Videos/Vimlo/vimlo-20260101-120000-2.mp4", {},
+                { { ".webcam.mp4", { 2, 3 } }, { "", { 18446744073709551615ull, 5 } } }, { ".cursor.json", ".webcam.mp4" } } },
         RecordCase { "a folder with a line break and a backslash",
-            { PlacingStep::Chosen, "/v/two\nlines\\and \\n not one/vimlo-1.mp4", { { "", { 1, 2, 3 } } }, {} } },
-        RecordCase { "bytes that are not UTF-8", { PlacingStep::Named, "/v/\xff\xfe/vimlo-1.mp4", {}, {} } }),
+            { PlacingStep::Chosen, "/v/two\nlines\\and \\n not one/vimlo-1.mp4", {}, { { "", { 2, 3 } } }, {} } },
+        RecordCase { "bytes that are not UTF-8", { PlacingStep::Named, "/v/\xff\xfe/vimlo-1.mp4", {}, {}, {} } }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
-// A text that is not a whole record is never read as one: the folder is then kept as it is.
-TEST(PlacingRecordParse, RefusesWhatIsNotAWholeRecord)
+// A text that is not a whole record is never read as one: the folder is then kept as it is. Nor
+// does a record ever lead the placing out of its folders: a suffix is one the program writes, a
+// holder a name of its own kind, a recording an absolute name without "..".
+TEST(PlacingRecordParse, RefusesWhatIsNotAWholeRecordOrLeadsElsewhere)
 {
-    auto const whole = placing_record_text({ PlacingStep::Named, "/v/vimlo-1.mp4", { { "", { 1, 2, 3 } } }, { ".cursor.json" } });
+    auto const whole = placing_record_text(
+        { PlacingStep::Named, "/v/vimlo-1.mp4", ".vimlo-placing-803-1b2c3d", { { "", { 2, 3 } } }, { ".cursor.json" } });
+    auto const replaced = [&](std::string_view what, std::string_view with) {
+        return std::string(whole).replace(whole.find(what), what.size(), with);
+    };
     for (auto const& text : {
              std::string(),
              whole.substr(0, whole.size() - 1),           // cut before its last line feed
              whole.substr(0, whole.rfind("end")),          // cut before its last line
-             "vimlo take placing 2" + whole.substr(whole.find('\n')), // a later format
-             std::string(whole).replace(whole.find("named"), 5, "gone"),
-             std::string(whole).replace(whole.find("/v/"), 3, "v/"), // a name that is not absolute
-             std::string(whole).replace(whole.find(" 1 2 3"), 6, " 1 2 x"),
-             std::string(whole).replace(whole.find("left .cursor.json"), 17, "left cursor.json"),
-             std::string(whole).replace(whole.find("end"), 3, "what\nend"),
+             "vimlo take placing 3" + whole.substr(whole.find('\n')), // a later format
+             replaced("named", "gone"),
+             replaced("/v/", "v/"), // a name that is not absolute
+             replaced("/v/", "/v/../../etc/"),
+             replaced(" 2 3", " 2 x"),
+             replaced(" 2 3", " 1 2 3"), // the first format's device, in this format
+             replaced("left .cursor.json", "left cursor.json"),
+             replaced("left .cursor.json", "left .cursor.json/../../x"),
+             replaced("left .cursor.json", "left .thumb.jpg"),
+             replaced("file recording", "file /../../x"),
+             replaced(".vimlo-placing-803-1b2c3d", "../../elsewhere"),
+             replaced(".vimlo-placing-803-1b2c3d", ".vimlo-placing-803-1b2c3d/x"),
+             replaced("end", "what\nend"),
          }) {
         EXPECT_EQ(parse_placing_record(text), std::nullopt) << text;
     }
+}
+
+// The first build's records named each file's device too and had no step made; their chosen
+// step came after the recording was on the disk, as this build's does.
+TEST(PlacingRecordParse, ReadsTheFirstFormatAsWhatItMeant)
+{
+    EXPECT_EQ(parse_placing_record("vimlo take placing 1\nstep chosen\nrecording /v/vimlo-1.mp4\nfile .webcam.mp4 2049 7 8\n"
+                                   "file recording 2049 17 123456\nend\n"),
+        (PlacingRecord { PlacingStep::Chosen, "/v/vimlo-1.mp4", {}, { { ".webcam.mp4", { 7, 8 } }, { "", { 17, 123456 } } }, {} }));
+    EXPECT_EQ(parse_placing_record("vimlo take placing 1\nstep made\nrecording /v/vimlo-1.mp4\nend\n"), std::nullopt);
 }
 
 TEST(PlacingRecordFile, NoneIsNoneAndOneThatDoesNotReadIsAnError)

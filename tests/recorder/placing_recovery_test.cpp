@@ -189,7 +189,7 @@ TEST(NamedTake, OfARecordingThatIsGoneGoesWithItsFolderAndOneOutOfReachWaits)
     fs::create_directories(work);
     test::make_video(work / "cam-000.mp4", 1.0);
 
-    PlacingRecord record { PlacingStep::Named, root.path() / "unmounted" / "vimlo-20260101-120000.mp4", { { "", { 1, 2, 3 } } },
+    PlacingRecord record { PlacingStep::Named, root.path() / "unmounted" / "vimlo-20260101-120000.mp4", {}, { { "", { 2, 3 } } },
         { ".webcam.mp4" } };
     ASSERT_TRUE(write_placing_record(work, record).on_disk.is_ok());
     auto const nothing = [] { return TakePieces {}; };
@@ -217,11 +217,28 @@ TEST(PlacingRecordUnreadable, KeepsTheFolderWhole)
     EXPECT_EQ(names_in(output), std::vector<std::string> { ".vimlo-session-20260101-120000" });
 }
 
+// Where a placing that its record says made its take was cut short, and what the owner did
+// before the next start.
+enum class CutAt {
+    Made,            // recorded as made; nothing named
+    Chosen,          // the name chosen; nothing named yet
+    WebcamNamed,     // its webcam side file named, the recording still waiting
+    AllNamed,        // every file named; the record still says chosen
+};
+
+enum class Owner {
+    LeftItAlone,
+    TookTheName,     // another program's recording and webcam side file took the name first
+    DeletedIt,       // the recording and its side files deleted, as a file manager does
+    RenamedIt,       // the recording and its side files renamed
+};
+
 struct CutShortCase {
     char const* what;
-    bool ours_named;        // our recording and side files had taken their names
-    bool theirs_there;      // another program's recording and webcam side file have the name
+    CutAt cut;
+    Owner owner;
     std::vector<std::string> listed;
+    bool placed_now; // the start names the recording, and tells so
 };
 
 void PrintTo(CutShortCase const& value, std::ostream* out)
@@ -231,11 +248,13 @@ void PrintTo(CutShortCase const& value, std::ostream* out)
 
 class CutShortPlacing : public testing::TestWithParam<CutShortCase> { };
 
-// A placing killed after its record named the chosen name and before it said the recording was
-// named: the next start takes back from the output folder what the record names as this take's
-// own (by identity, whatever holds the name now) and makes the take again, once.
-TEST_P(CutShortPlacing, IsTakenBackAsFarAsItsOwnAndMadeAgainOnce)
+// A placing killed once its record said the take was made: the next start finds each file where
+// it is and carries the placing on, with the made files themselves, and never makes the take
+// again (its sources here are empty, as a power cut leaves what was never flushed). A recording
+// that had its name and is gone was removed or renamed by its owner, and stays as they left it.
+TEST_P(CutShortPlacing, GoesOnWithTheMadeFilesWhereverTheyAreAndNeverMakesTheTakeAgain)
 {
+    auto const& param = GetParam();
     test::TempDir root;
     auto const output = root.path() / "Vimlo";
     auto const work = make_take_folder(output / ".vimlo-session-20260101-120000", true);
@@ -243,43 +262,63 @@ TEST_P(CutShortPlacing, IsTakenBackAsFarAsItsOwnAndMadeAgainOnce)
     ASSERT_TRUE(make_webcam_side_file({ work / "cam-000.mp4" }, recording_made_in(work)).is_ok());
     auto const made = recording_made_in(work);
     auto const made_webcam = fs::path(made.string() + ".webcam.mp4");
-    PlacingRecord record { PlacingStep::Chosen, name, { { ".webcam.mp4", identity_of(made_webcam) }, { "", identity_of(made) } }, {} };
+    auto const ours = identity_of(made);
+    auto const our_webcam = test::read_bytes(made_webcam);
+    PlacingRecord record { param.cut == CutAt::Made ? PlacingStep::Made : PlacingStep::Chosen, name, {},
+        { { ".webcam.mp4", identity_of(made_webcam) }, { "", ours } }, {} };
     ASSERT_TRUE(write_placing_record(work, record).on_disk.is_ok());
-    if (GetParam().ours_named) {
+    for (auto const* source : { "seg-000.mp4", "cam-000.mp4" })
+        fs::resize_file(work / source, 0);
+    if (param.cut == CutAt::WebcamNamed || param.cut == CutAt::AllNamed)
         fs::rename(made_webcam, name.string() + ".webcam.mp4");
+    if (param.cut == CutAt::AllNamed)
         fs::rename(made, name);
-    }
-    if (GetParam().theirs_there) {
+    if (param.owner == Owner::TookTheName) {
         test::make_video(output / "theirs.mp4", 2.0);
         fs::rename(output / "theirs.mp4", name);
         std::ofstream(name.string() + ".webcam.mp4") << "their camera";
     }
-    auto const theirs = GetParam().theirs_there ? test::read_bytes(name) : std::string();
+    for (auto const* suffix : { "", ".webcam.mp4" }) {
+        auto const named = fs::path(name.string() + suffix);
+        if (param.owner == Owner::DeletedIt)
+            fs::remove(named);
+        if (param.owner == Owner::RenamedIt)
+            fs::rename(named, output / (std::string("vimlo-lecture 1.mp4") + suffix));
+    }
+    auto const theirs = param.owner == Owner::TookTheName ? test::read_bytes(name) : std::string();
 
-    auto const made_again = recover_in(output, root.path() / "sessions");
+    auto const placed = recover_in(output, root.path() / "sessions");
 
     std::vector<std::string> listed;
     for (auto const& file : list_recordings_in(output))
         listed.push_back(file.name);
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, GetParam().listed);
-    EXPECT_EQ(made_again.size(), 1u);
-    EXPECT_TRUE(test::session_folders(output).empty());
-    if (GetParam().theirs_there) {
+    EXPECT_EQ(listed, param.listed);
+    EXPECT_EQ(placed.size(), param.placed_now ? 1u : 0u);
+    EXPECT_TRUE(test::session_folders(output).empty()) << "the folder is done with";
+    if (param.owner == Owner::TookTheName) {
         EXPECT_EQ(test::read_bytes(name), theirs) << "their recording is left as it was";
         EXPECT_EQ(test::read_bytes(name.string() + ".webcam.mp4"), "their camera");
     }
-    for (auto const& recording : made_again) {
-        EXPECT_NEAR(test::duration_of(test::probe_media(recording)), 1.0, 0.15);
-        EXPECT_NEAR(test::duration_of(test::probe_media(recording.string() + ".webcam.mp4")), 1.0, 0.15);
+    for (auto const& recording : listed) {
+        if (param.owner == Owner::TookTheName && output / recording == name)
+            continue;
+        EXPECT_EQ(identity_of(output / recording), ours) << "the made recording itself, not one made again";
+        EXPECT_EQ(test::read_bytes(output / (recording + ".webcam.mp4")), our_webcam);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, CutShortPlacing,
-    testing::Values(CutShortCase { "killed before anything was named", false, false, { "vimlo-20260101-120000.mp4" } },
-        CutShortCase { "killed before the record said named", true, false, { "vimlo-20260101-120000.mp4" } },
-        CutShortCase { "another program took the name meanwhile", false, true,
-            { "vimlo-20260101-120000-2.mp4", "vimlo-20260101-120000.mp4" } }),
+    testing::Values(
+        CutShortCase { "made, nothing named", CutAt::Made, Owner::LeftItAlone, { "vimlo-20260101-120000.mp4" }, true },
+        CutShortCase { "chosen, nothing named", CutAt::Chosen, Owner::LeftItAlone, { "vimlo-20260101-120000.mp4" }, true },
+        CutShortCase { "its webcam side file named", CutAt::WebcamNamed, Owner::LeftItAlone, { "vimlo-20260101-120000.mp4" }, true },
+        CutShortCase { "every file named before the record said so", CutAt::AllNamed, Owner::LeftItAlone,
+            { "vimlo-20260101-120000.mp4" }, false },
+        CutShortCase { "another program took the name meanwhile", CutAt::Chosen, Owner::TookTheName,
+            { "vimlo-20260101-120000-2.mp4", "vimlo-20260101-120000.mp4" }, true },
+        CutShortCase { "named, then deleted by its owner", CutAt::AllNamed, Owner::DeletedIt, {}, false },
+        CutShortCase { "named, then renamed by its owner", CutAt::AllNamed, Owner::RenamedIt, { "vimlo-lecture 1.mp4" }, false }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
 // What older builds left: a marker that says only which name was chosen. While the recording

@@ -41,6 +41,8 @@ BackgroundProcess::BackgroundProcess(std::vector<std::string> argv)
 
 BackgroundProcess::~BackgroundProcess()
 {
+    if (m_reaped)
+        return;
     kill(m_pid, SIGTERM);
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
@@ -53,7 +55,25 @@ BackgroundProcess::~BackgroundProcess()
 
 bool BackgroundProcess::running()
 {
-    return waitpid(m_pid, nullptr, WNOHANG) == 0;
+    if (m_reaped)
+        return false;
+    auto const answer = waitpid(m_pid, nullptr, WNOHANG);
+    m_reaped = answer == m_pid;
+    return answer == 0;
+}
+
+void BackgroundProcess::wait()
+{
+    if (!m_reaped)
+        waitpid(m_pid, nullptr, 0);
+    m_reaped = true;
+}
+
+void BackgroundProcess::interrupt()
+{
+    if (!m_reaped)
+        kill(m_pid, SIGINT);
+    wait();
 }
 
 std::string run_and_read(std::vector<std::string> argv)

@@ -17,9 +17,14 @@ public:
 
     pid_t pid() const { return m_pid; }
     bool running();
+    // Waits for it to end by itself.
+    void wait();
+    // Sends it SIGINT (strace then lets go of what it traces) and waits for it to end.
+    void interrupt();
 
 private:
     pid_t m_pid { -1 };
+    bool m_reaped { false };
 };
 
 // Runs a program to its end and answers what it wrote to its standard output.

@@ -52,6 +52,7 @@ struct FileState {
     fs::path first_name;
     bool flushed { false };      // nothing written since its last flush
     bool flush_failed { false }; // a flush of it answered an error
+    bool logged { false };       // a logged call wrote or flushed it: what it holds is the log's to say
 };
 
 // Follows the log's calls: which file each name holds, and what of it reached the disk.
@@ -84,6 +85,7 @@ public:
                     auto& file = m_files[file_at(*path)];
                     file.flushed = ok;
                     file.flush_failed = file.flush_failed || !ok;
+                    file.logged = true;
                 }
                 continue;
             }
@@ -92,17 +94,19 @@ public:
             if (name == "open" || name == "openat" || name == "creat") {
                 if (auto const path = first_descriptor(result)) {
                     auto const file = file_at(*path);
-                    if (args.find("O_TRUNC") != std::string::npos || name == "creat")
+                    if (args.find("O_TRUNC") != std::string::npos || name == "creat") {
                         m_files[file].flushed = false;
+                        m_files[file].logged = true;
+                    }
                 }
             } else if (name == "write" || name == "pwrite64" || name == "writev" || name == "pwritev" || name == "pwritev2"
                 || name == "ftruncate" || name == "fallocate" || name == "sendfile") {
                 if (auto const path = first_descriptor(args))
-                    m_files[file_at(*path)].flushed = false;
+                    written(file_at(*path));
             } else if (name == "copy_file_range") {
                 auto const descriptors = all_descriptors(args);
-                if (descriptors.size() >= 2)
-                    m_files[file_at(descriptors[1])].flushed = false;
+                if (descriptors.size() >= 2 && !descriptors[1].empty())
+                    written(file_at(descriptors[1]));
             } else if (name == "rename" || name == "renameat" || name == "renameat2") {
                 auto const paths = paths_in(args);
                 if (paths.size() == 2)
@@ -124,6 +128,12 @@ public:
     }
 
 private:
+    void written(std::size_t file)
+    {
+        m_files[file].flushed = false;
+        m_files[file].logged = true;
+    }
+
     // The file a name holds; one the log shows for the first time was made by a child.
     std::size_t file_at(fs::path const& path)
     {
@@ -236,8 +246,14 @@ std::vector<std::string> PowerCut::tracing(fs::path const& log)
 
 void PowerCut::apply(fs::path const& log) const
 {
+    apply(std::vector<fs::path> { log });
+}
+
+void PowerCut::apply(std::vector<fs::path> const& logs) const
+{
     Replay replay(m_on_disk);
-    replay.run(log);
+    for (auto const& log : logs)
+        replay.run(log);
     std::vector<fs::path> files;
     for (auto const& entry : fs::recursive_directory_iterator(m_root)) {
         if (entry.is_regular_file() && !entry.is_symlink())
@@ -245,7 +261,11 @@ void PowerCut::apply(fs::path const& log) const
     }
     for (auto const& file : files) {
         auto const state = replay.state_of(file);
-        if (state && state->flushed && !state->flush_failed)
+        bool const on_disk = state && state->flushed && !state->flush_failed
+            // A file that was there and that no logged call touched is on the disk as it was,
+            // unless an untraced writer changed it since.
+            && (state->logged || !state->was_there || bytes_of(file) == m_on_disk.at(state->first_name));
+        if (on_disk)
             continue;
         if (state && state->was_there) {
             std::ofstream(file, std::ios::binary | std::ios::trunc) << m_on_disk.at(state->first_name);
@@ -253,6 +273,18 @@ void PowerCut::apply(fs::path const& log) const
         }
         fs::resize_file(file, 0);
     }
+}
+
+bool flushed_in_log(fs::path const& log, fs::path const& file)
+{
+    std::ifstream in(log);
+    auto const descriptor = "<" + file.string() + ">)";
+    for (std::string line; std::getline(in, line);) {
+        if ((line.starts_with("fsync(") || line.starts_with("fdatasync(")) && line.find(descriptor) != std::string::npos
+            && line.ends_with("= 0"))
+            return true;
+    }
+    return false;
 }
 
 void PowerCut::keep(fs::path const& folder) const

@@ -3,11 +3,14 @@
 // What a power cut leaves of a folder on a file system with delayed allocation (ext4's default,
 // XFS): every name change made before it is kept, and the data of every file written since it
 // was last flushed is lost; a file made since comes back empty, one that was there comes back as
-// it last reached the disk. What the process did is read from strace's log of it (the
+// it last reached the disk. What the process did is read from strace's logs of it (the
 // options of `tracing`), so that a process killed at any system call can be cut off after it.
 //
-// Only the traced process's own calls are seen; a file its untraced children wrote counts as
-// flushed only once the traced process flushed it.
+// The cut starts from the moment the disk was brought up to date (the PowerCut's making): a file
+// made or changed since counts as on the disk only where a logged call flushed it and nothing
+// logged wrote it again. Only the traced process's own calls are seen, so a file that its
+// untraced children or threads wrote (segments, sound) is on the disk only once the traced
+// process flushed it, as a real stop finds the files of a short take: still in the page cache.
 //
 // The bench's fault table uses the same model through tests/support/power_cut_tool.
 
@@ -36,8 +39,9 @@ public:
     static std::vector<std::string> tracing(std::filesystem::path const& log);
 
     // Leaves under the root what the disk holds after a power cut right after the logged
-    // process's last call.
+    // process's last call; several logs are one process's calls in their order.
     void apply(std::filesystem::path const& log) const;
+    void apply(std::vector<std::filesystem::path> const& logs) const;
 
 private:
     PowerCut() = default;
@@ -52,6 +56,9 @@ struct FileOnDisk {
     std::uint64_t inode { 0 };
     bool operator==(FileOnDisk const&) const = default;
 };
+
+// Whether the log shows a flush of the file under that path that answered well.
+bool flushed_in_log(std::filesystem::path const& log, std::filesystem::path const& file);
 
 // The regular file under that name, when there is one.
 std::optional<FileOnDisk> file_on_disk(std::filesystem::path const&);

@@ -3,6 +3,7 @@
 #include "recorder/cursor_journal.h"
 #include "support/child_process.h"
 #include "support/media.h"
+#include "support/power_cut.h"
 #include "support/temp_dir.h"
 
 namespace vimlo::test {
@@ -38,6 +39,13 @@ fs::path made_once()
 }
 
 } // namespace
+
+bool take_reached_the_disk(fs::path const& log, fs::path const& work)
+{
+    // The made recording is flushed under the name it is made under; builds before flushed it
+    // under the one it waits under. The sources' flush ends with their folder's.
+    return flushed_in_log(log, work / "making.mp4") || flushed_in_log(log, work / "recording.mp4") || flushed_in_log(log, work);
+}
 
 InputSamples take_fixture_samples()
 {

@@ -22,6 +22,10 @@ struct TakeParts {
 // Copies the take into `work`, which is made; what `parts` leaves out is not copied.
 void copy_take_fixture(std::filesystem::path const& work, TakeParts parts = {});
 
+// Whether a placing's strace log (support/power_cut.h) shows the take of `work` on the disk
+// before the log ends: its made recording flushed, or all its sources and their folder.
+bool take_reached_the_disk(std::filesystem::path const& log, std::filesystem::path const& work);
+
 // The samples of the take's journal, as its sampler holds them at the stop.
 InputSamples take_fixture_samples();
 

@@ -39,20 +39,19 @@ Result<std::optional<FileIdentity>> regular_file_identity(std::filesystem::path 
     if (!S_ISREG(status.st_mode))
         return std::optional<FileIdentity> {};
     return std::optional<FileIdentity>(FileIdentity {
-        .device = static_cast<std::uint64_t>(status.st_dev),
         .inode = static_cast<std::uint64_t>(status.st_ino),
         .size_bytes = static_cast<std::uint64_t>(status.st_size),
     });
 }
 
-Result<FileIdentity> folder_identity(std::filesystem::path const& folder)
+Result<FolderIdentity> folder_identity(std::filesystem::path const& folder)
 {
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0)
         return AppError::io(errno);
     if (!S_ISDIR(status.st_mode))
         return AppError::io(ENOTDIR);
-    return FileIdentity { .device = static_cast<std::uint64_t>(status.st_dev), .inode = static_cast<std::uint64_t>(status.st_ino) };
+    return FolderIdentity { .device = static_cast<std::uint64_t>(status.st_dev), .inode = static_cast<std::uint64_t>(status.st_ino) };
 }
 
 } // namespace vimlo::platform

@@ -2,7 +2,8 @@
 // itself:
 //
 //     vimlo_power_cut keep ROOT SNAPSHOT      # flushes ROOT's disk, remembers its files in SNAPSHOT
-//     vimlo_power_cut cut ROOT SNAPSHOT LOG   # leaves ROOT as a power cut after LOG's process does
+//     vimlo_power_cut cut ROOT SNAPSHOT LOG...  # leaves ROOT as a power cut after the LOGs' process
+//                                               # does (several logs: one process's, in order)
 //     vimlo_power_cut strace-options LOG      # the strace options that LOG must be written with
 
 #include "support/power_cut.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -20,8 +22,9 @@ int main(int argc, char** argv)
             PowerCut(argv[2]).keep(argv[3]);
             return 0;
         }
-        if (what == "cut" && argc == 5) {
-            PowerCut::kept(argv[2], argv[3]).apply(argv[4]);
+        if (what == "cut" && argc >= 5) {
+            std::vector<std::filesystem::path> logs(argv + 4, argv + argc);
+            PowerCut::kept(argv[2], argv[3]).apply(logs);
             return 0;
         }
         if (what == "strace-options" && argc == 3) {
@@ -33,6 +36,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vimlo_power_cut: %s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: vimlo_power_cut keep ROOT SNAPSHOT | cut ROOT SNAPSHOT LOG | strace-options LOG\n");
+    std::fprintf(stderr, "usage: vimlo_power_cut keep ROOT SNAPSHOT | cut ROOT SNAPSHOT LOG... | strace-options LOG\n");
     return 2;
 }

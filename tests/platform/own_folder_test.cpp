@@ -1,0 +1,71 @@
+#include "platform/own_folder.h"
+
+#include "support/media.h"
+#include "support/recording_files.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace vimlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A link standing under the folder's name (to another folder of the user's) is never made into
+// the program's folder: nothing is written through it, and nothing of that other folder goes.
+TEST(OwnFolder, ALinkUnderItsNameIsRefusedAndWhatItLeadsToIsLeftAlone)
+{
+    test::TempDir root;
+    auto const elsewhere = root.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "recording.mp4") << "theirs";
+    auto const name = root.path() / ".vimlo-placing-803-1b2c3d";
+    fs::create_directory_symlink(elsewhere, name);
+
+    EXPECT_TRUE(platform::OwnFolder::make(name).is_error());
+    EXPECT_TRUE(platform::OwnFolder::open(name).is_error());
+    EXPECT_TRUE(platform::remove_own_folder(name).is_error());
+
+    EXPECT_TRUE(fs::is_symlink(name));
+    EXPECT_EQ(test::names_in(elsewhere), std::set<std::string> { "recording.mp4" });
+    EXPECT_EQ(test::read_bytes(elsewhere / "recording.mp4"), "theirs");
+}
+
+// Files go in and out through the folder itself: a copy is whole and never replaces an entry,
+// a rename never takes a name that is there, and the removal takes the files with the folder.
+TEST(OwnFolder, MovesFilesInAndOutWithoutReplacingAndGoesWithWhatItHolds)
+{
+    test::TempDir root;
+    auto const source = root.path() / "made.mp4";
+    std::ofstream(source) << std::string(5000, 'v');
+    auto folder = platform::OwnFolder::make(root.path() / "holder");
+    ASSERT_TRUE(folder.is_ok()) << folder.error().text();
+    auto again = platform::OwnFolder::make(root.path() / "holder");
+    ASSERT_TRUE(again.is_ok()) << "a real folder of that name is used again";
+
+    ASSERT_TRUE(folder.value().copy_in(source, "recording.mp4").is_ok());
+    EXPECT_TRUE(folder.value().copy_in(source, "recording.mp4").is_error()) << "an entry of the name is never replaced";
+    auto const identity = folder.value().identity_of("recording.mp4");
+    ASSERT_TRUE(identity.is_ok() && identity.value());
+    EXPECT_EQ(identity.value()->size_bytes, 5000u);
+    EXPECT_TRUE(folder.value().identity_of("../made.mp4").is_error()) << "a name, never a path";
+
+    std::ofstream(root.path() / "taken.mp4") << "taken";
+    EXPECT_EQ(folder.value().move_out("recording.mp4", root.path() / "taken.mp4").value(), false);
+    EXPECT_EQ(test::read_bytes(root.path() / "taken.mp4"), "taken");
+    ASSERT_EQ(folder.value().move_out("recording.mp4", root.path() / "vimlo-1.mp4").value(), true);
+    EXPECT_EQ(platform::regular_file_identity(root.path() / "vimlo-1.mp4").value(), identity.value());
+    ASSERT_EQ(folder.value().move_in(root.path() / "vimlo-1.mp4", "recording.mp4").value(), true);
+    EXPECT_EQ(folder.value().identity_of("recording.mp4").value(), identity.value());
+
+    ASSERT_TRUE(platform::remove_own_folder(root.path() / "holder").is_ok());
+    EXPECT_EQ(test::names_in(root.path()), (std::set<std::string> { "made.mp4", "taken.mp4" }));
+    EXPECT_TRUE(platform::remove_own_folder(root.path() / "holder").is_ok()) << "nothing to do";
+}
+
+} // namespace
+} // namespace vimlo
