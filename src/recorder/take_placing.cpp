@@ -653,6 +653,10 @@ AbandonedTake finish_chosen_take(fs::path const& work_folder, PlacingRecord cons
         return finish_named_take(work_folder, std::move(named));
     }
     if (recording != Where::Waiting) {
+        // A holder that the record names is removed only once the recording is named: without
+        // it, where the recording waited cannot be looked at, and nothing is decided.
+        if (!record.holder.empty() && !holder)
+            return { Outcome::Kept, std::nullopt };
         holder.reset();
         remove_holders(work_folder, output, record.holder);
         remove_work_folder(work_folder);

@@ -289,6 +289,7 @@ bool flushed_in_log(fs::path const& log, fs::path const& file)
 
 void PowerCut::keep(fs::path const& folder) const
 {
+    fs::create_directories(folder); // a root that holds no file yet is kept as an empty folder
     for (auto const& [path, bytes] : m_on_disk) {
         auto const kept = folder / path.lexically_relative(m_root);
         fs::create_directories(kept.parent_path());
