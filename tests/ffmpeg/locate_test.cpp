@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <ostream>
 
 namespace vimlo {
 namespace {
@@ -91,16 +93,43 @@ TEST(LocateFfmpegSearch, AProgramThatFailsItsVersionRunIsNotTaken)
     EXPECT_EQ(locate_ffmpeg(std::nullopt), std::nullopt);
 }
 
-TEST(FfmpegCommand, RunsThisMachinesFfmpeg)
+// ffprobe, which ships with ffmpeg, is looked for the same way, on its own.
+TEST(LocateFfprobe, IsFoundBesideTheExecutableBeforeTheSearchPath)
 {
-    ASSERT_TRUE(ffmpeg_path().has_value());
-    auto command = ffmpeg_command();
+    test::TempDir folder;
+    auto const beside = folder.path() / "app folder";
+    std::filesystem::create_directories(beside);
+    test::write_script(folder.path(), "ffprobe", "[ \"$1\" = -version ] && exit 0; exit 1");
+    test::write_script(beside, "ffmpeg", "exit 0");
+    SearchPath path(folder.path().string());
+
+    EXPECT_EQ(locate_program(beside, "ffprobe"), std::filesystem::path("ffprobe"));
+    test::write_script(beside, "ffprobe", "exit 0");
+    EXPECT_EQ(locate_program(beside, "ffprobe"), beside / "ffprobe");
+}
+
+struct CommandCase {
+    char const* program;
+    std::function<Result<platform::Command>()> command;
+};
+
+void PrintTo(CommandCase const& value, std::ostream* out) { *out << value.program; }
+
+class ProgramCommand : public testing::TestWithParam<CommandCase> { };
+
+TEST_P(ProgramCommand, RunsThisMachinesProgram)
+{
+    auto command = GetParam().command();
     ASSERT_TRUE(command.is_ok());
     command.value().arg("-version").set_stdout(platform::Stdio::pipe());
     auto outcome = command.value().output();
     auto& output = std::get<platform::Output>(outcome);
-    EXPECT_TRUE(output.stdout_bytes.starts_with("ffmpeg version"));
+    EXPECT_TRUE(output.stdout_bytes.starts_with(std::string(GetParam().program) + " version")) << output.stdout_bytes;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommand,
+    testing::Values(CommandCase { "ffmpeg", ffmpeg_command }, CommandCase { "ffprobe", ffprobe_command }),
+    [](auto const& info) { return std::string(info.param.program); });
 
 } // namespace
 } // namespace vimlo
