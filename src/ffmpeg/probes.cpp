@@ -121,19 +121,17 @@ ProbeRun run_probe(platform::Command probe, Reading reading)
 
 StreamFacts read_stream_facts(std::filesystem::path const& path, Reading reading)
 {
-    if (auto ffprobe = ffprobe_command(); ffprobe.is_ok()) {
-        auto& probe = ffprobe.value();
-        probe.args(ffprobe_facts_args(path));
-        probe.set_stdout(platform::Stdio::pipe());
-        auto const run = run_probe(std::move(probe), reading);
-        if (run.output) {
-            bool const answered = run.output->status.is_ok() && run.output->status.value().success();
-            return answered ? stream_facts_from_ffprobe(run.output->stdout_bytes) : StreamFacts {};
-        }
-        if (run.cut_short)
-            return {};
+    auto probe = ffprobe_command();
+    probe.args(ffprobe_facts_args(path));
+    probe.set_stdout(platform::Stdio::pipe());
+    auto const answer = run_probe(std::move(probe), reading);
+    if (answer.output) {
+        bool const answered = answer.output->status.is_ok() && answer.output->status.value().success();
+        return answered ? stream_facts_from_ffprobe(answer.output->stdout_bytes) : StreamFacts {};
     }
-    // Only where no ffprobe can be run, an ffmpeg installed without it, is ffmpeg read.
+    if (answer.cut_short)
+        return {};
+    // Only where no ffprobe can be started, an ffmpeg installed without it, is ffmpeg read.
     auto ffmpeg = ffmpeg_command();
     if (ffmpeg.is_error())
         return {};

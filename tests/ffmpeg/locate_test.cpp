@@ -93,24 +93,19 @@ TEST(LocateFfmpegSearch, AProgramThatFailsItsVersionRunIsNotTaken)
     EXPECT_EQ(locate_ffmpeg(std::nullopt), std::nullopt);
 }
 
-// ffprobe, which ships with ffmpeg, is looked for the same way, on its own.
-TEST(LocateFfprobe, IsFoundBesideTheExecutableBeforeTheSearchPath)
+// ffprobe, which ships with ffmpeg: the one beside the executable, else the search path's.
+TEST(LocateFfprobe, IsTheOneBesideTheExecutableElseTheSearchPaths)
 {
     test::TempDir folder;
-    auto const beside = folder.path() / "app folder";
-    std::filesystem::create_directories(beside);
-    test::write_script(folder.path(), "ffprobe", "[ \"$1\" = -version ] && exit 0; exit 1");
-    test::write_script(beside, "ffmpeg", "exit 0");
-    SearchPath path(folder.path().string());
-
-    EXPECT_EQ(locate_program(beside, "ffprobe"), std::filesystem::path("ffprobe"));
-    test::write_script(beside, "ffprobe", "exit 0");
-    EXPECT_EQ(locate_program(beside, "ffprobe"), beside / "ffprobe");
+    EXPECT_EQ(locate_ffprobe(folder.path()), std::filesystem::path("ffprobe"));
+    EXPECT_EQ(locate_ffprobe(std::nullopt), std::filesystem::path("ffprobe"));
+    test::write_script(folder.path(), "ffprobe", "exit 0");
+    EXPECT_EQ(locate_ffprobe(folder.path()), folder.path() / "ffprobe");
 }
 
 struct CommandCase {
     char const* program;
-    std::function<Result<platform::Command>()> command;
+    std::function<platform::Command()> command;
 };
 
 void PrintTo(CommandCase const& value, std::ostream* out) { *out << value.program; }
@@ -120,15 +115,14 @@ class ProgramCommand : public testing::TestWithParam<CommandCase> { };
 TEST_P(ProgramCommand, RunsThisMachinesProgram)
 {
     auto command = GetParam().command();
-    ASSERT_TRUE(command.is_ok());
-    command.value().arg("-version").set_stdout(platform::Stdio::pipe());
-    auto outcome = command.value().output();
+    command.arg("-version").set_stdout(platform::Stdio::pipe());
+    auto outcome = command.output();
     auto& output = std::get<platform::Output>(outcome);
     EXPECT_TRUE(output.stdout_bytes.starts_with(std::string(GetParam().program) + " version")) << output.stdout_bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommand,
-    testing::Values(CommandCase { "ffmpeg", ffmpeg_command }, CommandCase { "ffprobe", ffprobe_command }),
+    testing::Values(CommandCase { "ffmpeg", [] { return ffmpeg_command().release_value(); } }, CommandCase { "ffprobe", ffprobe_command }),
     [](auto const& info) { return std::string(info.param.program); });
 
 } // namespace

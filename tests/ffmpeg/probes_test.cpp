@@ -163,7 +163,7 @@ TEST_P(MisleadingFileWithoutFfprobeInside, IsKnownByFfmpegsOwnLines)
 {
     if (!std::getenv("VIMLO_TEST_WITHOUT_FFPROBE"))
         GTEST_SKIP() << "runs inside MisleadingFileWithoutFfprobe only";
-    ASSERT_EQ(ffprobe_path(), std::nullopt);
+    ASSERT_EQ(ffprobe_path(), std::filesystem::path("ffprobe")) << "none beside the test program; the search path has none";
     test::TempDir folder;
     expect_own_facts(test::make_misleading_file(GetParam(), folder.path()));
 }
