@@ -4,14 +4,34 @@
 
 namespace vimlo {
 
+namespace {
+
+// The program `name` in the folder, when it exists there.
+std::optional<std::filesystem::path> beside(std::optional<std::filesystem::path> const& folder, char const* name)
+{
+    if (!folder)
+        return std::nullopt;
+    auto candidate = *folder / name;
+    std::error_code error;
+    if (std::filesystem::exists(candidate, error))
+        return candidate;
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> this_executables_folder()
+{
+    auto executable = platform::current_executable_path();
+    if (executable && executable->has_parent_path())
+        return executable->parent_path();
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::filesystem::path> locate_ffmpeg(std::optional<std::filesystem::path> const& executable_folder)
 {
-    if (executable_folder) {
-        auto candidate = *executable_folder / "ffmpeg";
-        std::error_code error;
-        if (std::filesystem::exists(candidate, error))
-            return candidate;
-    }
+    if (auto found = beside(executable_folder, "ffmpeg"))
+        return found;
     platform::Command probe("ffmpeg");
     probe.arg("-version");
     auto spawned = probe.spawn();
@@ -26,13 +46,7 @@ std::optional<std::filesystem::path> locate_ffmpeg(std::optional<std::filesystem
 
 std::optional<std::filesystem::path> const& ffmpeg_path()
 {
-    static std::optional<std::filesystem::path> const path = [] {
-        auto executable = platform::current_executable_path();
-        std::optional<std::filesystem::path> folder;
-        if (executable && executable->has_parent_path())
-            folder = executable->parent_path();
-        return locate_ffmpeg(folder);
-    }();
+    static std::optional<std::filesystem::path> const path = locate_ffmpeg(this_executables_folder());
     return path;
 }
 
@@ -42,6 +56,22 @@ Result<platform::Command> ffmpeg_command()
     if (!path)
         return AppError::ffmpeg_not_found();
     return platform::Command(*path);
+}
+
+std::filesystem::path locate_ffprobe(std::optional<std::filesystem::path> const& executable_folder)
+{
+    return beside(executable_folder, "ffprobe").value_or("ffprobe");
+}
+
+std::filesystem::path const& ffprobe_path()
+{
+    static std::filesystem::path const path = locate_ffprobe(this_executables_folder());
+    return path;
+}
+
+platform::Command ffprobe_command()
+{
+    return platform::Command(ffprobe_path());
 }
 
 } // namespace vimlo

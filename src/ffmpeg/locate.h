@@ -1,6 +1,7 @@
 #pragma once
 
-// Where the ffmpeg program is, found once per process, and the commands that run it.
+// Where the ffmpeg and ffprobe programs are, each found once per process, and the commands
+// that run them.
 
 #include "lib/result.h"
 #include "platform/process.h"
@@ -22,5 +23,16 @@ std::optional<std::filesystem::path> const& ffmpeg_path();
 // A command for ffmpeg with no arguments yet and every stream connected to nothing;
 // FfmpegNotFound when the program was not found.
 [[nodiscard]] Result<platform::Command> ffmpeg_command();
+
+// "ffprobe", which ships with ffmpeg, beside the executable when it exists, else the bare name,
+// which the search path answers at each run. Nothing is run to find it: a probe asks for it
+// first, maybe while the program ends, and a run that cannot start says that there is none.
+std::filesystem::path locate_ffprobe(std::optional<std::filesystem::path> const& executable_folder);
+
+// locate_ffprobe for this executable's folder, computed on first use and never again.
+std::filesystem::path const& ffprobe_path();
+
+// A command for ffprobe with no arguments yet and every stream connected to nothing.
+[[nodiscard]] platform::Command ffprobe_command();
 
 } // namespace vimlo

@@ -1,5 +1,6 @@
 #include "ffmpeg/media_content.h"
 
+#include "ffmpeg/diagnostics_text.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/quiet_run.h"
 
@@ -40,17 +41,23 @@ bool finished_reading(std::string_view progress)
     return progress.find("progress=end") != std::string_view::npos;
 }
 
-// ffmpeg's own words for a file it read that holds no stream of the kind asked for.
-bool says_no_such_stream(std::string_view diagnostics)
+// The stream that a reading of that kind copies.
+char const* stream_map(StreamKind kind)
 {
-    return diagnostics.find("matches no streams") != std::string_view::npos;
+    return kind == StreamKind::Video ? "0:v:0" : "0:a:0";
 }
 
-// ffmpeg's words for a file it cannot make sense of: one cut off before its first frame, or
-// one damaged anywhere.
-bool says_unreadable(std::string_view diagnostics)
+// ffmpeg's own line for a file it read that holds no stream of the kind asked for.
+bool says_no_such_stream(std::string_view own_words, StreamKind kind)
 {
-    return diagnostics.find("Invalid data found when processing input") != std::string_view::npos;
+    return has_line(own_words, std::string("Stream map '") + stream_map(kind) + "' matches no streams.");
+}
+
+// ffmpeg's line for a file it cannot make sense of, one cut off before its first frame or one
+// damaged anywhere: the file's path (taken out), a colon and the reason.
+bool says_unreadable(std::string_view own_words)
+{
+    return has_line(own_words, ": Invalid data found when processing input");
 }
 
 } // namespace
@@ -63,7 +70,7 @@ std::uint64_t bytes_before_any_content(StreamKind kind)
 }
 
 std::optional<bool> content_verdict(platform::ExitStatus status, std::string_view progress, std::string_view diagnostics,
-    StreamKind kind, std::uint64_t file_bytes)
+    std::string_view input, StreamKind kind, std::uint64_t file_bytes)
 {
     bool const found = kind == StreamKind::Video ? last_value(progress, "frame") > 0 : last_value(progress, "out_time_us") > 0;
     if (found)
@@ -72,10 +79,11 @@ std::optional<bool> content_verdict(platform::ExitStatus status, std::string_vie
         return std::nullopt;
     if (status.code == 0)
         return finished_reading(progress) ? std::optional(false) : std::nullopt;
-    if (says_no_such_stream(diagnostics))
+    auto const own_words = without_given_text(diagnostics, input);
+    if (says_no_such_stream(own_words, kind))
         return false;
     // A file that is no larger than a header cannot hold a frame, whatever ffmpeg made of it.
-    if (says_unreadable(diagnostics) && file_bytes <= bytes_before_any_content(kind))
+    if (says_unreadable(own_words) && file_bytes <= bytes_before_any_content(kind))
         return false;
     return std::nullopt;
 }
@@ -84,8 +92,8 @@ Result<bool> ffmpeg_finds_content(std::filesystem::path const& path, StreamKind 
 {
     auto command = VIMLO_TRY(ffmpeg_command());
     // Packets are copied, never decoded: reading an hour of video takes seconds.
-    command.args({ "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path.string(), "-map",
-        kind == StreamKind::Video ? "0:v:0" : "0:a:0", "-c", "copy", "-f", "null", "-progress", "pipe:1", "-nostats", "-" });
+    command.args({ "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path.string(), "-map", stream_map(kind), "-c",
+        "copy", "-f", "null", "-progress", "pipe:1", "-nostats", "-" });
     command.set_stdout(platform::Stdio::pipe());
     command.set_stderr(platform::Stdio::pipe());
     // An exit that cuts the reading short has shown nothing: the timed-out error.
@@ -94,7 +102,7 @@ Result<bool> ffmpeg_finds_content(std::filesystem::path const& path, StreamKind 
         return output.status.error();
     std::error_code error;
     auto const bytes = std::filesystem::file_size(path, error);
-    auto const verdict = content_verdict(output.status.value(), output.stdout_bytes, output.stderr_bytes, kind,
+    auto const verdict = content_verdict(output.status.value(), output.stdout_bytes, output.stderr_bytes, path.string(), kind,
         error ? std::numeric_limits<std::uint64_t>::max() : bytes);
     if (!verdict)
         return AppError::message("ffmpeg could not read " + path.filename().string());

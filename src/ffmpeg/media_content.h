@@ -31,8 +31,9 @@ enum class StreamKind {
 [[nodiscard]] Result<bool> ffmpeg_finds_content(std::filesystem::path const&, StreamKind);
 
 // The answer of one reading of a file of `file_bytes` from how it ended, its progress report
-// and its diagnostics; none when the reading tells nothing.
+// and its diagnostics, in which `input` (the path as handed to ffmpeg) counts for nothing;
+// none when the reading tells nothing.
 [[nodiscard]] std::optional<bool> content_verdict(platform::ExitStatus, std::string_view progress,
-    std::string_view diagnostics, StreamKind, std::uint64_t file_bytes);
+    std::string_view diagnostics, std::string_view input, StreamKind, std::uint64_t file_bytes);
 
 } // namespace vimlo

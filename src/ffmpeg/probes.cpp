@@ -1,15 +1,14 @@
 #include "ffmpeg/probes.h"
 
+#include "ffmpeg/diagnostics_text.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/quiet_run.h"
 #include "lib/decimal_text.h"
-#include "lib/utf8.h"
+#include "lib/json_depth.h"
 
 #include <charconv>
-#include <optional>
-#include <string>
+#include <cmath>
 #include <variant>
-#include <vector>
 
 namespace vimlo {
 
@@ -17,30 +16,16 @@ namespace {
 
 constexpr VideoSize fallback_size { 1920, 1080 };
 
-template<typename Visit>
-void for_each_line(std::string_view text, Visit visit)
-{
-    while (!text.empty()) {
-        auto const end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (visit(line))
-            return;
-        if (end == std::string_view::npos)
-            return;
-        text.remove_prefix(end + 1);
-    }
-}
+bool frame_side_fits(std::uint64_t side) { return side >= 16 && side <= 20000; }
 
-std::optional<double> parse_decimal(std::string_view text)
+std::optional<double> parse_seconds(std::string_view text)
 {
     text = trim_ascii_space(text);
     if (text.starts_with('+'))
         text.remove_prefix(1);
     double value = 0;
     auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0)
         return std::nullopt;
     return value;
 }
@@ -56,149 +41,207 @@ std::optional<std::uint32_t> parse_unsigned(std::string_view text)
     return value;
 }
 
+std::string_view string_member(nlohmann::json const& object, char const* key)
+{
+    auto const member = object.find(key);
+    if (member == object.end() || !member->is_string())
+        return {};
+    return member->get_ref<std::string const&>();
+}
+
+std::optional<std::uint32_t> frame_side_member(nlohmann::json const& object, char const* key)
+{
+    auto const member = object.find(key);
+    if (member == object.end() || !member->is_number_unsigned() || !frame_side_fits(member->get<std::uint64_t>()))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(member->get<std::uint64_t>());
+}
+
+// "hh:mm:ss.cc" up to the first comma of a "Duration:" line; none for "N/A".
+std::optional<double> dump_duration(std::string_view value)
+{
+    value = trim_ascii_space(value.substr(0, value.find(',')));
+    double seconds = 0;
+    for (int part = 0; part < 3; ++part) {
+        auto const colon = value.find(':');
+        if ((part < 2) == (colon == std::string_view::npos))
+            return std::nullopt;
+        auto const number = parse_seconds(value.substr(0, colon));
+        if (!number)
+            return std::nullopt;
+        seconds = seconds * 60 + *number;
+        value.remove_prefix(colon == std::string_view::npos ? value.size() : colon + 1);
+    }
+    return seconds;
+}
+
+// The first token written W x H with both sides in range, tokens split at " ,()[]"; a codec
+// tag written as 0x and hexadecimal digits gives a width of 0 and is passed over.
+std::optional<VideoSize> dump_frame_size(std::string_view stream)
+{
+    while (!stream.empty()) {
+        auto const end = stream.find_first_of(" ,()[]");
+        std::string_view const token = stream.substr(0, end);
+        if (auto const x = token.find('x'); x != std::string_view::npos) {
+            auto const width = parse_unsigned(token.substr(0, x));
+            auto const height = parse_unsigned(token.substr(x + 1));
+            if (width && height && frame_side_fits(*width) && frame_side_fits(*height))
+                return VideoSize { *width, *height };
+        }
+        if (end == std::string_view::npos)
+            break;
+        stream.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
 enum class Reading {
     CutAtTheDeadline, // ended with the deadline of this thread: its caller sees that nothing is known
     Whole,            // run to its end: its caller's fallback would pass for a reading
 };
 
-// What "ffmpeg -hide_banner -i path" writes to standard error; none when it cannot run, or is
-// cut short.
-std::optional<std::string> input_diagnostics(std::filesystem::path const& path, Reading reading = Reading::CutAtTheDeadline)
+struct ProbeRun {
+    std::optional<platform::Output> output; // none when the program did not run to its end
+    bool cut_short { false };               // a deadline of this thread ended it, or kept it from starting
+};
+
+ProbeRun run_probe(platform::Command probe, Reading reading)
 {
-    auto command = ffmpeg_command();
-    if (command.is_error())
-        return std::nullopt;
-    auto& probe = command.value();
-    probe.args({ "-hide_banner", "-i", path.string() });
-    probe.set_stdout(platform::Stdio::pipe());
-    probe.set_stderr(platform::Stdio::pipe());
-    std::optional<platform::Output> output;
     if (reading == Reading::Whole) {
         auto outcome = probe.output();
         if (auto* whole = std::get_if<platform::Output>(&outcome))
-            output = std::move(*whole);
-    } else if (auto cut = run_for_output(std::move(probe)); cut.is_ok()) {
-        output = cut.release_value();
+            return { std::move(*whole) };
+        return {};
     }
-    if (!output)
-        return std::nullopt;
+    auto cut = run_for_output(std::move(probe));
+    if (cut.is_ok())
+        return { cut.release_value() };
+    return { std::nullopt, child_run_deadline_passed() };
+}
+
+StreamFacts read_stream_facts(std::filesystem::path const& path, Reading reading)
+{
+    auto probe = ffprobe_command();
+    probe.args(ffprobe_facts_args(path));
+    probe.set_stdout(platform::Stdio::pipe());
+    auto const answer = run_probe(std::move(probe), reading);
+    if (answer.output) {
+        bool const answered = answer.output->status.is_ok() && answer.output->status.value().success();
+        return answered ? stream_facts_from_ffprobe(answer.output->stdout_bytes) : StreamFacts {};
+    }
+    if (answer.cut_short)
+        return {};
+    // Only where no ffprobe can be started, an ffmpeg installed without it, is ffmpeg read.
+    auto ffmpeg = ffmpeg_command();
+    if (ffmpeg.is_error())
+        return {};
+    auto& dump = ffmpeg.value();
+    dump.args(input_dump_args(path));
+    dump.set_stdout(platform::Stdio::pipe());
+    dump.set_stderr(platform::Stdio::pipe());
+    auto const run = run_probe(std::move(dump), reading);
     // ffmpeg without an output file always exits with an error; only the text matters.
-    return utf8_lossy(output->stderr_bytes);
+    return run.output ? stream_facts_from_input_dump(run.output->stderr_bytes, path.string()) : StreamFacts {};
 }
 
 } // namespace
 
-double duration_from_diagnostics(std::string_view text)
+std::vector<std::string> ffprobe_facts_args(std::filesystem::path const& path)
 {
-    double result = 0;
-    for_each_line(text, [&](std::string_view line) {
-        constexpr std::string_view marker = "Duration:";
-        auto const at = line.find(marker);
-        if (at == std::string_view::npos)
-            return false;
-        std::string_view value = trim_ascii_space(line.substr(at + marker.size()));
-        value = trim_ascii_space(value.substr(0, value.find(',')));
-        std::vector<std::string_view> parts;
-        while (true) {
-            auto const colon = value.find(':');
-            parts.push_back(value.substr(0, colon));
-            if (colon == std::string_view::npos)
-                break;
-            value.remove_prefix(colon + 1);
-        }
-        if (parts.size() != 3)
-            return false;
-        auto const hours = parse_decimal(parts[0]);
-        auto const minutes = parse_decimal(parts[1]);
-        auto const seconds = parse_decimal(parts[2]);
-        if (!hours || !minutes || !seconds)
-            return false;
-        result = *hours * 3600 + *minutes * 60 + *seconds;
-        return true;
-    });
-    return result;
+    return { "-v", "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of", "json", "-i",
+        path.string() };
 }
 
-namespace {
-
-std::optional<VideoSize> find_video_size(std::string_view text)
+StreamFacts stream_facts_from_ffprobe(std::string_view answer)
 {
-    std::optional<VideoSize> result;
-    for_each_line(text, [&](std::string_view line) {
-        if (line.find("Video:") == std::string_view::npos)
-            return false;
-        while (!line.empty()) {
-            auto const end = line.find_first_of(" ,()[]");
-            std::string_view const token = line.substr(0, end);
-            auto const x = token.find('x');
-            if (x != std::string_view::npos) {
-                auto const width = parse_unsigned(token.substr(0, x));
-                auto const height = parse_unsigned(token.substr(x + 1));
-                if (width && height && *width >= 16 && *width <= 20000 && *height >= 16 && *height <= 20000) {
-                    result = VideoSize { *width, *height };
-                    return true;
-                }
-            }
-            if (end == std::string_view::npos)
-                break;
-            line.remove_prefix(end + 1);
-        }
-        return false;
-    });
-    return result;
-}
-
-bool names_stream(std::string_view text, std::string_view kind)
-{
-    bool found = false;
-    for_each_line(text, [&](std::string_view line) {
-        auto const stream = line.find("Stream #");
-        found = stream != std::string_view::npos && line.find(kind, stream) != std::string_view::npos;
-        return found;
-    });
-    return found;
-}
-
-} // namespace
-
-VideoSize video_size_from_diagnostics(std::string_view text) { return find_video_size(text).value_or(fallback_size); }
-
-MediaFacts media_facts_from_diagnostics(std::string_view text)
-{
-    MediaFacts facts;
-    facts.duration_seconds = duration_from_diagnostics(text);
-    facts.has_video = names_stream(text, ": Video: ");
+    auto const document = parse_json_document(answer);
+    if (!document || !document->is_object())
+        return {};
+    StreamFacts facts;
+    if (auto const format = document->find("format"); format != document->end() && format->is_object())
+        facts.duration_seconds = parse_seconds(string_member(*format, "duration"));
+    auto const streams = document->find("streams");
+    if (streams == document->end() || !streams->is_array())
+        return facts;
+    for (auto const& stream : *streams) {
+        if (!stream.is_object())
+            continue;
+        auto const type = string_member(stream, "codec_type");
+        if (type == "audio")
+            facts.has_audio = true;
+        if (type != "video")
+            continue;
+        facts.has_video = true;
+        auto const width = frame_side_member(stream, "width");
+        auto const height = frame_side_member(stream, "height");
+        if (!facts.video_size && width && height)
+            facts.video_size = VideoSize { *width, *height };
+    }
     return facts;
 }
 
-InputFacts input_facts_from_diagnostics(std::string_view text)
+std::vector<std::string> input_dump_args(std::filesystem::path const& path)
 {
-    return InputFacts { find_video_size(text), duration_from_diagnostics(text), names_stream(text, ": Audio: ") };
+    return { "-hide_banner", "-i", path.string() };
+}
+
+StreamFacts stream_facts_from_input_dump(std::string_view diagnostics, std::string_view input)
+{
+    auto const own = without_given_text(diagnostics, input);
+    StreamFacts facts;
+    for_each_line(own, [&](std::string_view line) {
+        // The input's facts stand two blanks in; its metadata and its chapters, and the lines a
+        // metadata value with line breaks goes on to, stand deeper.
+        if (!line.starts_with("  ") || line.size() < 3 || line[2] == ' ')
+            return false;
+        line.remove_prefix(2);
+        constexpr std::string_view duration = "Duration:";
+        if (line.starts_with(duration)) {
+            if (!facts.duration_seconds)
+                facts.duration_seconds = dump_duration(line.substr(duration.size()));
+            return false;
+        }
+        if (!line.starts_with("Stream #"))
+            return false;
+        constexpr std::string_view video = ": Video: ";
+        if (auto const at = line.find(video); at != std::string_view::npos) {
+            facts.has_video = true;
+            if (!facts.video_size)
+                facts.video_size = dump_frame_size(line.substr(at + video.size()));
+        } else if (line.find(": Audio: ") != std::string_view::npos) {
+            facts.has_audio = true;
+        }
+        return false;
+    });
+    return facts;
+}
+
+StreamFacts probe_stream_facts(std::filesystem::path const& path)
+{
+    return read_stream_facts(path, Reading::CutAtTheDeadline);
 }
 
 InputFacts probe_input_facts(std::filesystem::path const& path)
 {
-    auto const text = input_diagnostics(path);
-    return text ? input_facts_from_diagnostics(*text) : InputFacts {};
+    auto const facts = probe_stream_facts(path);
+    return InputFacts { facts.video_size, facts.duration_seconds.value_or(0), facts.has_audio };
 }
 
 MediaFacts probe_media_facts(std::filesystem::path const& path)
 {
-    auto const text = input_diagnostics(path);
-    return text ? media_facts_from_diagnostics(*text) : MediaFacts {};
+    auto const facts = probe_stream_facts(path);
+    return MediaFacts { facts.has_video, facts.duration_seconds.value_or(0) };
 }
 
 double probe_duration(std::filesystem::path const& path)
 {
-    auto const text = input_diagnostics(path);
-    return text ? duration_from_diagnostics(*text) : 0;
+    return probe_stream_facts(path).duration_seconds.value_or(0);
 }
 
 VideoSize probe_video_size(std::filesystem::path const& path)
 {
     // Its fallback cannot be told from a frame size read; it reads a header only.
-    auto const text = input_diagnostics(path, Reading::Whole);
-    return text ? video_size_from_diagnostics(*text) : fallback_size;
+    return read_stream_facts(path, Reading::Whole).video_size.value_or(fallback_size);
 }
 
 } // namespace vimlo

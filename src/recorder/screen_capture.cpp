@@ -2,6 +2,7 @@
 
 #include "enumerate/monitors.h"
 #include "enumerate/windows.h"
+#include "ffmpeg/diagnostics_text.h"
 #include "ffmpeg/encoder.h"
 #include "ffmpeg/locate.h"
 #include "lib/decimal_text.h"
@@ -13,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -158,41 +159,84 @@ std::string capture_log_tail(std::string_view log)
     return tail;
 }
 
-std::optional<std::chrono::system_clock::time_point> first_frame_in_capture_log(std::string_view log)
+namespace {
+
+// Where the first line that begins with `prefix` begins; npos when none does.
+std::size_t first_line_starting(std::string_view text, std::string_view prefix)
 {
-    // "  Duration: N/A, start: 1797388998.394323, bitrate: 1990656 kb/s" of the input.
-    auto const input = log.find("Input #0");
-    if (input == std::string_view::npos)
-        return std::nullopt;
-    auto const key = log.find(", start: ", input);
-    if (key == std::string_view::npos)
-        return std::nullopt;
-    auto const value = log.substr(key + 9);
-    std::size_t length = 0;
-    while (length < value.size() && (std::isdigit(static_cast<unsigned char>(value[length])) || value[length] == '.'))
-        ++length;
-    if (length == 0 || length == value.size())
-        return std::nullopt; // the line is not complete yet
-    auto const whole_end = value.find('.');
-    auto const whole = parse_signed_decimal(value.substr(0, std::min(whole_end, length)));
-    if (!whole || *whole <= 0)
-        return std::nullopt;
-    std::int64_t microseconds = 0;
-    if (whole_end < length) {
-        auto fraction = value.substr(whole_end + 1, length - whole_end - 1);
-        if (fraction.find('.') != std::string_view::npos)
-            return std::nullopt;
-        std::string digits(fraction.substr(0, 6));
-        digits.resize(6, '0');
-        microseconds = parse_signed_decimal(digits).value_or(0);
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at).starts_with(prefix))
+            return at;
+        auto const end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            break;
+        at = end + 1;
     }
+    return std::string_view::npos;
+}
+
+bool all_digits(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Decimal seconds of the Unix wall clock, microseconds at most kept; none for anything else,
+// and for a time the clock cannot hold: past its range (some 292 years on either side of 1970)
+// no frame was grabbed.
+std::optional<std::chrono::system_clock::time_point> wall_clock_time(std::string_view text)
+{
+    auto const point = text.find('.');
+    auto const whole_text = text.substr(0, point);
+    auto const fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (!all_digits(whole_text) || !all_digits(fraction))
+        return std::nullopt;
+    // One second short of the clock's end, so that the fraction added still fits.
+    constexpr auto latest_second
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max()).count() - 1;
+    auto const whole = parse_signed_decimal(whole_text);
+    if (!whole || *whole <= 0 || *whole > latest_second)
+        return std::nullopt;
+    std::string digits(fraction.substr(0, 6));
+    digits.resize(6, '0');
+    auto const microseconds = parse_signed_decimal(digits).value_or(0);
     return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::seconds(*whole) + std::chrono::microseconds(microseconds)));
 }
 
-bool capture_log_says_running(std::string_view log)
+} // namespace
+
+std::optional<std::chrono::system_clock::time_point> first_frame_in_capture_log(std::string_view log)
 {
-    return log.find("Press [q] to stop") != std::string_view::npos;
+    // The line after "Input #0, x11grab, from ':0+0,0':" is the input's
+    // "  Duration: N/A, start: 1797388998.394323, bitrate: 1990656 kb/s". ffmpeg opens its input
+    // before its output, so no line that repeats the segment's path (which the user's folder
+    // names make up) comes before these two.
+    auto const input = first_line_starting(log, "Input #0, ");
+    if (input == std::string_view::npos)
+        return std::nullopt;
+    auto const header_end = log.find('\n', input);
+    if (header_end == std::string_view::npos)
+        return std::nullopt;
+    auto line = log.substr(header_end + 1);
+    auto const line_end = line.find('\n');
+    if (line_end == std::string_view::npos)
+        return std::nullopt; // the line is not complete yet
+    line = line.substr(0, line_end);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    constexpr std::string_view start = ", start: ";
+    auto const key = line.find(start);
+    if (!line.starts_with("  Duration: ") || key == std::string_view::npos)
+        return std::nullopt;
+    auto const value = line.substr(key + start.size());
+    return wall_clock_time(value.substr(0, value.find(',')));
+}
+
+bool capture_log_says_running(std::string_view log, std::filesystem::path const& segment)
+{
+    // The segment's path, which ffmpeg repeats in what it says of the output, is taken out
+    // first: only ffmpeg's own line counts.
+    return has_line(without_given_text(log, segment.string()), "Press [q] to stop, [?] for help");
 }
 
 namespace {
@@ -213,8 +257,10 @@ std::string read_log(std::filesystem::path const& path)
     if (!file)
         return {};
     std::string text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
-    if (file.bad() || !is_valid_utf8(text))
+    if (file.bad())
         return {};
+    // Kept as bytes: its lines about the output repeat the segment's path, whatever the folder's
+    // name is made of, and the lines read here are ffmpeg's own ASCII words.
     return text;
 }
 
@@ -224,12 +270,13 @@ struct StartWatch {
 };
 
 // Watches the child's log until it says that it encodes, it ends, or the patience runs out.
-StartWatch watch_start(CaptureProcess& process, std::filesystem::path const& log_path, std::chrono::milliseconds patience)
+StartWatch watch_start(CaptureProcess& process, std::filesystem::path const& segment, std::chrono::milliseconds patience)
 {
+    auto const log_path = log_path_of(segment);
     auto const deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
         auto const log = read_log(log_path);
-        if (capture_log_says_running(log))
+        if (capture_log_says_running(log, segment))
             return { StartWatch::Outcome::Running, first_frame_in_capture_log(log) };
         auto status = process.try_wait();
         if (status.is_ok() && status.value()) // a failed query counts as running
@@ -256,22 +303,23 @@ Result<CaptureSegment> start_screen_segment(CaptureSettings const& settings, std
     auto target = VIMLO_TRY(capture_target(settings, display));
     auto process = VIMLO_TRY(spawn_capture_of(target, settings, segment, Grabber::First));
     auto area = target.recorded_by(Grabber::First);
-    auto watch = watch_start(process, log_path, patience);
+    auto watch = watch_start(process, segment, patience);
     if (watch.outcome == StartWatch::Outcome::Exited) {
         std::error_code ignored;
         std::filesystem::remove(segment, ignored);
         target = VIMLO_TRY(capture_target(settings, display));
         process = VIMLO_TRY(spawn_capture_of(target, settings, segment, Grabber::Fallback));
         area = target.recorded_by(Grabber::Fallback);
-        watch = watch_start(process, log_path, patience);
+        watch = watch_start(process, segment, patience);
     }
     // A child that said it runs and has ended since has not started either.
     auto status = process.try_wait();
     if (status.is_error() || !status.value())
         return CaptureSegment { std::move(process), segment, watch.first_frame_at, area };
 
+    auto const log = read_log(log_path);
     return AppError::message(fmt::format("화면 캡처를 시작하지 못했습니다 (ffmpeg 종료코드 {}). {}", status.value()->code,
-        capture_log_tail(read_log(log_path))));
+        is_valid_utf8(log) ? capture_log_tail(log) : std::string()));
 }
 
 Result<CaptureSegment> start_screen_segment(CaptureSettings const& settings, std::filesystem::path const& session_dir,

@@ -74,9 +74,10 @@ struct CaptureTarget {
 std::string capture_log_tail(std::string_view log);
 
 // What a screen capture's log says: when its first frame was grabbed (the input's "start:",
-// seconds of the Unix wall clock, as x11grab stamps its frames), and whether the child has
-// opened its output and encodes ("Press [q] to stop").
+// seconds of the Unix wall clock, as x11grab stamps its frames; none when that is no time the
+// clock can hold), and whether the child of that segment has opened its output and encodes
+// (its own line "Press [q] to stop, [?] for help").
 std::optional<std::chrono::system_clock::time_point> first_frame_in_capture_log(std::string_view log);
-bool capture_log_says_running(std::string_view log);
+bool capture_log_says_running(std::string_view log, std::filesystem::path const& segment);
 
 } // namespace vimlo

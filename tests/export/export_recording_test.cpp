@@ -2,6 +2,8 @@
 #include "support/capture_children.h"
 #include "support/export_fixture.h"
 #include "support/media.h"
+#include "support/misleading_files.h"
+#include "support/recording_files.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -445,6 +447,45 @@ TEST_F(HostileFolder, ClickRingsAreDrawnThere)
     EXPECT_LT(ar + ag + ab, 60) << "the ring has gone";
     EXPECT_THAT(test::export_leftovers(m_folder), testing::IsEmpty());
 }
+
+// A recording named, titled or kept in a folder like the lines ffmpeg writes about a file is
+// exported as what it holds, rendered and trimmed.
+class MisleadingRecording : public testing::TestWithParam<test::MisleadingFile> { };
+
+TEST_P(MisleadingRecording, IsExportedAtItsOwnSizeAndLength)
+{
+    test::TempDir folder;
+    auto const recording = test::make_misleading_file(GetParam(), folder.path());
+    auto const beside = [&](std::string const& suffix) { return recording.parent_path() / (recording.stem().string() + suffix); };
+    auto styled = options_for("mp4");
+    styled.style = ExportStyle { { "solid", "203040" }, 0, 0, false };
+    auto trimmed = options_for("mp4");
+    trimmed.trim_start = 1.0f;
+    trimmed.trim_end = 1.8f;
+    struct Export {
+        ExportOptions options;
+        fs::path output;
+        double seconds;
+    };
+    for (auto const& [options, output, seconds] : { Export { styled, beside("-export.mp4"), test::misleading_seconds },
+             Export { trimmed, beside("-trim-export.mp4"), 0.8 } }) {
+        SCOPED_TRACE(output.filename().string());
+        test::EventLog app;
+        auto const result = export_recording(app, recording.string(), options, output.string());
+        ASSERT_TRUE(result.is_ok()) << result.error().text();
+        EXPECT_EQ(result.value().width, test::misleading_width);
+        EXPECT_EQ(result.value().height, test::misleading_height);
+        auto const probe = test::probe_media(output);
+        auto const video = test::stream_of(probe, "video");
+        ASSERT_TRUE(video.is_object()) << probe.dump();
+        EXPECT_EQ(video.value("width", 0), test::misleading_width);
+        EXPECT_EQ(video.value("height", 0), test::misleading_height);
+        EXPECT_NEAR(test::duration_of(probe), seconds, 0.1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MisleadingRecording, testing::ValuesIn(test::misleading_files()),
+    [](auto const& info) { return std::string(info.param.what); });
 
 struct SameFileCase {
     char const* name;

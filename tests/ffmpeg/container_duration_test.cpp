@@ -8,16 +8,6 @@
 namespace vimlo {
 namespace {
 
-TEST(ContainerDuration, ReadsFfprobesOneNumber)
-{
-    EXPECT_EQ(duration_from_ffprobe("1.267000\n"), 1.267);
-    EXPECT_EQ(duration_from_ffprobe("0.000000"), 0.0);
-    EXPECT_EQ(duration_from_ffprobe("N/A\n"), std::nullopt);
-    EXPECT_EQ(duration_from_ffprobe(""), std::nullopt);
-    EXPECT_EQ(duration_from_ffprobe("-1.5"), std::nullopt);
-    EXPECT_EQ(duration_from_ffprobe("1.5 2.5"), std::nullopt);
-}
-
 // 38 frames at 30 fps: 1.2667 s, a length that hundredths of a second would round.
 TEST(ContainerDuration, IsExactForAGeneratedSegment)
 {

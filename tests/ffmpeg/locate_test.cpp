@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <ostream>
 
 namespace vimlo {
 namespace {
@@ -91,16 +93,37 @@ TEST(LocateFfmpegSearch, AProgramThatFailsItsVersionRunIsNotTaken)
     EXPECT_EQ(locate_ffmpeg(std::nullopt), std::nullopt);
 }
 
-TEST(FfmpegCommand, RunsThisMachinesFfmpeg)
+// ffprobe, which ships with ffmpeg: the one beside the executable, else the search path's.
+TEST(LocateFfprobe, IsTheOneBesideTheExecutableElseTheSearchPaths)
 {
-    ASSERT_TRUE(ffmpeg_path().has_value());
-    auto command = ffmpeg_command();
-    ASSERT_TRUE(command.is_ok());
-    command.value().arg("-version").set_stdout(platform::Stdio::pipe());
-    auto outcome = command.value().output();
-    auto& output = std::get<platform::Output>(outcome);
-    EXPECT_TRUE(output.stdout_bytes.starts_with("ffmpeg version"));
+    test::TempDir folder;
+    EXPECT_EQ(locate_ffprobe(folder.path()), std::filesystem::path("ffprobe"));
+    EXPECT_EQ(locate_ffprobe(std::nullopt), std::filesystem::path("ffprobe"));
+    test::write_script(folder.path(), "ffprobe", "exit 0");
+    EXPECT_EQ(locate_ffprobe(folder.path()), folder.path() / "ffprobe");
 }
+
+struct CommandCase {
+    char const* program;
+    std::function<platform::Command()> command;
+};
+
+void PrintTo(CommandCase const& value, std::ostream* out) { *out << value.program; }
+
+class ProgramCommand : public testing::TestWithParam<CommandCase> { };
+
+TEST_P(ProgramCommand, RunsThisMachinesProgram)
+{
+    auto command = GetParam().command();
+    command.arg("-version").set_stdout(platform::Stdio::pipe());
+    auto outcome = command.output();
+    auto& output = std::get<platform::Output>(outcome);
+    EXPECT_TRUE(output.stdout_bytes.starts_with(std::string(GetParam().program) + " version")) << output.stdout_bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommand,
+    testing::Values(CommandCase { "ffmpeg", [] { return ffmpeg_command().release_value(); } }, CommandCase { "ffprobe", ffprobe_command }),
+    [](auto const& info) { return std::string(info.param.program); });
 
 } // namespace
 } // namespace vimlo

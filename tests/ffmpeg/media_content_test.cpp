@@ -55,6 +55,7 @@ TEST_P(MediaContent, IsWhatFfmpegReadsOutOfTheFile)
 {
     test::TempDir folder;
     auto const file = folder.path() / GetParam().name;
+    fs::create_directories(file.parent_path());
     GetParam().make(file);
 
     auto const found = ffmpeg_finds_content(file, GetParam().kind);
@@ -113,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaContent,
                 cut_to(f, wav_header_size);
             },
             StreamKind::Audio, false },
-        FileCase { "sound_asked_for_video", "system.wav", [](auto const& f) { test::make_wav(f, 0.5); }, StreamKind::Video, false }),
+        FileCase { "sound_asked_for_video", "system.wav", [](auto const& f) { test::make_wav(f, 0.5); }, StreamKind::Video, false },
+        // ffmpeg repeats the path in its reason, which the folder's name is not.
+        FileCase { "bytes_of_no_format_in_a_folder_named_like_no_stream", "Stream map '0:v:0' matches no streams./seg-000.mp4",
+            [](auto const& f) { std::ofstream(f) << std::string(1025, 'x'); }, StreamKind::Video, std::nullopt },
+        FileCase { "bytes_of_no_format_in_a_folder_named_across_lines", "x\nStream map '0:v:0' matches no streams.\n/seg-000.mp4",
+            [](auto const& f) { std::ofstream(f) << std::string(1025, 'x'); }, StreamKind::Video, std::nullopt }),
     [](auto const& info) { return std::string(info.param.what); });
 
 // The exit cuts the start's pass short: a reading it ends, or one asked for after it, has shown
@@ -139,6 +145,7 @@ struct ReadingCase {
     StreamKind kind;
     std::optional<bool> verdict;
     std::uint64_t file_bytes = 200000;
+    char const* input = "x.mp4";
 };
 
 // Named by what it shows, in the test list too.
@@ -153,7 +160,7 @@ class ContentVerdict : public testing::TestWithParam<ReadingCase> { };
 TEST_P(ContentVerdict, ComesOnlyFromAReadingThatSaysSomething)
 {
     auto const& reading = GetParam();
-    EXPECT_EQ(content_verdict(reading.status, reading.progress, reading.diagnostics, reading.kind, reading.file_bytes),
+    EXPECT_EQ(content_verdict(reading.status, reading.progress, reading.diagnostics, reading.input, reading.kind, reading.file_bytes),
         reading.verdict);
 }
 
@@ -173,6 +180,12 @@ INSTANTIATE_TEST_SUITE_P(Readings, ContentVerdict,
             StreamKind::Audio, std::nullopt, 45 },
         ReadingCase { "no_stream_of_that_kind", { 1, false }, "", "Stream map '0:v:0' matches no streams.\n",
             StreamKind::Video, false },
+        ReadingCase { "no_stream_in_the_words_of_a_path", { 1, false }, "",
+            "/v/Stream map '0:v:0' matches no streams./seg-000.mp4: Invalid data found when processing input\n", StreamKind::Video,
+            std::nullopt, 200000, "/v/Stream map '0:v:0' matches no streams./seg-000.mp4" },
+        ReadingCase { "no_stream_in_the_lines_of_a_path", { 1, false }, "",
+            "/v\nStream map '0:v:0' matches no streams.\n/seg-000.mp4: Permission denied\n", StreamKind::Video, std::nullopt, 200000,
+            "/v\nStream map '0:v:0' matches no streams.\n/seg-000.mp4" },
         ReadingCase { "exits_127_at_once", { 127, false }, "", "", StreamKind::Video, std::nullopt },
         ReadingCase { "a_failure_of_its_own", { 1, false }, "", "Cannot allocate memory\n", StreamKind::Video, std::nullopt },
         ReadingCase { "killed", { 137, true }, "frame=0\n", "", StreamKind::Video, std::nullopt },

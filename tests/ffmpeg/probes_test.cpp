@@ -4,114 +4,172 @@
 #include "ffmpeg/locate.h"
 #include "ffmpeg/quiet_run.h"
 #include "ffmpeg/run.h"
+#include "support/child_process.h"
 #include "support/fake_program.h"
 #include "support/media.h"
+#include "support/misleading_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ostream>
+
 namespace vimlo {
 namespace {
 
-struct DurationCase {
-    char const* what;
-    std::string text;
-    double seconds;
-};
-
-class DurationText : public testing::TestWithParam<DurationCase> { };
-
-TEST_P(DurationText, ReadsTheFirstParsableDurationLine)
+TEST(ProbeArguments, AskFfprobeForTheFormatAndStreamsOnlyAndKeepTheDescribedFfmpegRun)
 {
-    EXPECT_DOUBLE_EQ(duration_from_diagnostics(GetParam().text), GetParam().seconds);
+    EXPECT_EQ(ffprobe_facts_args("/v/a b.mp4"), (std::vector<std::string> { "-v", "error", "-show_entries",
+                                                   "format=duration:stream=codec_type,width,height", "-of", "json", "-i", "/v/a b.mp4" }));
+    EXPECT_EQ(input_dump_args("/v/a b.mp4"), (std::vector<std::string> { "-hide_banner", "-i", "/v/a b.mp4" }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, DurationText,
-    testing::Values(DurationCase { "with more fields", "Input #0\n  Duration: 00:01:05.50, start: 0.000000, bitrate: 5 kb/s\n", 65.5 },
-        DurationCase { "n/a skipped for a later line", "  Duration: N/A, bitrate: N/A\n  Duration: 01:00:00.25\r\n", 3600.25 },
-        DurationCase { "two parts only", "Duration: 01:05.5\n", 0 },
-        DurationCase { "no line", "Stream #0:0: Video: h264\n", 0 },
-        DurationCase { "empty", "", 0 }),
-    [](auto const& info) { return test::case_name_from(info.param.what); });
-
-struct SizeCase {
+struct AnswerCase {
     char const* what;
-    std::string text;
-    VideoSize size;
+    std::string answer;
+    StreamFacts facts;
 };
 
-class VideoSizeText : public testing::TestWithParam<SizeCase> { };
+void PrintTo(AnswerCase const& value, std::ostream* out) { *out << value.what; }
 
-TEST_P(VideoSizeText, TakesTheFirstFrameSizeInAVideoLine)
+class FfprobeAnswer : public testing::TestWithParam<AnswerCase> { };
+
+TEST_P(FfprobeAnswer, GivesTheFormatsLengthAndTheStreams)
 {
-    EXPECT_EQ(video_size_from_diagnostics(GetParam().text), GetParam().size);
+    EXPECT_EQ(stream_facts_from_ffprobe(GetParam().answer), GetParam().facts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, VideoSizeText,
+INSTANTIATE_TEST_SUITE_P(Answers, FfprobeAnswer,
     testing::Values(
-        SizeCase { "codec tag before the size",
-            "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, progressive), 2560x1440 [SAR 1:1 DAR 16:9], 30 fps\n",
-            { 2560, 1440 } },
-        SizeCase { "too small and too large", "Stream: Video: rawvideo, 8x8, 30000x20\n", { 1920, 1080 } },
-        SizeCase { "a later line qualifies", "Video: a, 8x8\nVideo: b, 640x480\n", { 640, 480 } },
-        SizeCase { "size outside a video line", "Stream: Audio: 320x240\n", { 1920, 1080 } },
-        SizeCase { "nothing", "", { 1920, 1080 } }),
+        AnswerCase { "a recording with sound",
+            R"({"programs":[],"streams":[{"codec_type":"video","width":1920,"height":1080},{"codec_type":"audio"}],"format":{"duration":"30.100000"}})",
+            { 30.1, VideoSize { 1920, 1080 }, true, true } },
+        AnswerCase { "no length", R"({"streams":[{"codec_type":"video","width":320,"height":240}],"format":{}})",
+            { std::nullopt, VideoSize { 320, 240 }, true, false } },
+        AnswerCase { "sizes out of range passed over for a later stream",
+            R"({"streams":[{"codec_type":"video","width":8,"height":8},{"codec_type":"video","width":30000,"height":20},{"codec_type":"video","width":2560,"height":1440}]})",
+            { std::nullopt, VideoSize { 2560, 1440 }, true, false } },
+        AnswerCase { "no size in range", R"({"streams":[{"codec_type":"video","width":0,"height":0}],"format":{"duration":"1.5"}})",
+            { 1.5, std::nullopt, true, false } },
+        AnswerCase { "sound only", R"({"streams":[{"codec_type":"audio"}],"format":{"duration":"2.000000"}})", { 2.0, std::nullopt, false, true } },
+        AnswerCase { "values of the wrong kinds",
+            R"({"streams":[{"codec_type":"video","width":"320","height":-240},{"codec_type":7}],"format":{"duration":2}})",
+            { std::nullopt, std::nullopt, true, false } },
+        AnswerCase { "a length that is no time", R"({"format":{"duration":"-1.5"}})", {} },
+        AnswerCase { "nothing read", "{\n\n}\n", {} }, AnswerCase { "cut short", R"({"streams":[{"codec_type":"vid)", {} },
+        AnswerCase { "empty", "", {} }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
-struct FactsCase {
+struct DumpCase {
     char const* what;
-    std::string text;
-    MediaFacts facts;
+    std::string input;
+    std::string dump;
+    StreamFacts facts;
 };
 
-class MediaFactsText : public testing::TestWithParam<FactsCase> { };
+void PrintTo(DumpCase const& value, std::ostream* out) { *out << value.what; }
 
-TEST_P(MediaFactsText, NeedAVideoStreamAndALength)
+class InputDump : public testing::TestWithParam<DumpCase> { };
+
+TEST_P(InputDump, IsReadFromTheInputsOwnLinesOnly)
 {
-    EXPECT_EQ(media_facts_from_diagnostics(GetParam().text), GetParam().facts);
-    EXPECT_EQ(media_facts_from_diagnostics(GetParam().text).playable(), GetParam().facts.playable());
+    EXPECT_EQ(stream_facts_from_input_dump(GetParam().dump, GetParam().input), GetParam().facts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, MediaFactsText,
+std::string const stream_lines = "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(progressive), 2560x1440 [SAR 1:1 DAR 16:9], 30 fps\n"
+                                 "    Metadata:\n      handler_name    : VideoHandler\n"
+                                 "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo\n";
+StreamFacts const own_facts { 65.5, VideoSize { 2560, 1440 }, true, true };
+
+INSTANTIATE_TEST_SUITE_P(Dumps, InputDump,
     testing::Values(
-        FactsCase { "a recording",
-            "  Duration: 00:00:04.74, start: 0.000000, bitrate: 70 kb/s\n"
-            "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p, 1920x1080, 30 fps\n"
-            "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo\n",
-            { true, 4.74 } },
-        FactsCase { "sound only", "  Duration: 00:00:02.00\n  Stream #0:0: Audio: aac, 48000 Hz\n", { false, 2.0 } },
-        FactsCase { "no length", "  Duration: N/A, bitrate: N/A\n  Stream #0:0[0x1](und): Video: h264, none, 1920x1080\n",
-            { true, 0 } },
-        FactsCase { "unreadable", "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x1] moov atom not found\nx.mp4: Invalid data found\n", { false, 0 } },
-        FactsCase { "the word outside a stream line", "Metadata: Video: my title\n  Duration: 00:00:01.00\n", { false, 1.0 } }),
+        DumpCase { "a recording", "/v/a.mp4",
+            "Input #0, mov,mp4, from '/v/a.mp4':\n  Duration: 00:01:05.50, start: 0.000000, bitrate: 5 kb/s\n" + stream_lines, own_facts },
+        DumpCase { "a path repeated in the input line", "/v/Course Video: 64x64, Duration: 00:00:00.30,/Video: 48x48.mp4",
+            "Input #0, mov,mp4, from '/v/Course Video: 64x64, Duration: 00:00:00.30,/Video: 48x48.mp4':\n"
+            "  Duration: 00:01:05.50, start: 0.000000, bitrate: 5 kb/s\n" + stream_lines,
+            own_facts },
+        DumpCase { "a path across lines", "/v/a\n  Duration: 00:00:00.30\n  Stream #0:0: Video: h264, 40x40\n.mp4",
+            "Input #0, mov,mp4, from '/v/a\n  Duration: 00:00:00.30\n  Stream #0:0: Video: h264, 40x40\n.mp4':\n"
+            "  Duration: 00:01:05.50, start: 0.000000, bitrate: 5 kb/s\n" + stream_lines,
+            own_facts },
+        DumpCase { "metadata", "/v/a.mp4",
+            "Input #0, mov,mp4, from '/v/a.mp4':\n  Metadata:\n    title           : Stream #9: Video: h264 40x40, Duration: 00:00:00.30,\n"
+            "    comment         : one\n                    :   Duration: 00:00:00.30\n                    :   Stream #0:0: Video: h264, 40x40\n"
+            "  Duration: 00:01:05.50, start: 0.000000, bitrate: 5 kb/s\n" + stream_lines,
+            own_facts },
+        DumpCase { "a length of n/a", "/v/a.mp4", "  Duration: N/A, bitrate: N/A\n  Stream #0:0: Video: h264, none, 1920x1080\n",
+            { std::nullopt, VideoSize { 1920, 1080 }, true, false } },
+        DumpCase { "sizes out of range", "/v/a.mp4", "  Stream #0:0: Video: rawvideo, 8x8, 30000x20\n  Duration: 01:00:00.25, start: 0\n",
+            { 3600.25, std::nullopt, true, false } },
+        DumpCase { "unreadable", "/v/a.mp4", "[mov,mp4 @ 0x1] moov atom not found\n/v/a.mp4: Invalid data found when processing input\n", {} },
+        DumpCase { "nothing", "/v/a.mp4", "", {} }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
-struct InputCase {
-    char const* what;
-    std::string text;
-    InputFacts facts;
-};
-
-class InputFactsText : public testing::TestWithParam<InputCase> { };
-
-TEST_P(InputFactsText, SizeLengthAndSoundFromOneText)
+void expect_own_facts(std::filesystem::path const& file)
 {
-    EXPECT_EQ(input_facts_from_diagnostics(GetParam().text), GetParam().facts);
+    constexpr VideoSize own_size { test::misleading_width, test::misleading_height };
+    EXPECT_EQ(probe_video_size(file), own_size);
+    EXPECT_NEAR(probe_duration(file), test::misleading_seconds, 0.05);
+    auto const input = probe_input_facts(file);
+    EXPECT_EQ(input.video_size, own_size);
+    EXPECT_NEAR(input.duration_seconds, test::misleading_seconds, 0.05);
+    EXPECT_TRUE(input.has_audio);
+    auto const media = probe_media_facts(file);
+    EXPECT_TRUE(media.has_video);
+    EXPECT_NEAR(media.duration_seconds, test::misleading_seconds, 0.05);
+    auto const container = probe_container_duration(file);
+    ASSERT_TRUE(container.has_value());
+    EXPECT_NEAR(*container, test::misleading_seconds, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, InputFactsText,
-    testing::Values(
-        InputCase { "a recording with sound",
-            "  Duration: 00:00:30.10, start: 0.000000, bitrate: 7000 kb/s\n"
-            "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, progressive), 1920x1080, 30 fps\n"
-            "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo, fltp, 160 kb/s\n",
-            { VideoSize { 1920, 1080 }, 30.1, true } },
-        InputCase { "silent", "  Duration: 00:00:02.50\n  Stream #0:0: Video: h264, yuv420p, 320x240\n", { VideoSize { 320, 240 }, 2.5, false } },
-        InputCase { "the word outside a stream line", "Metadata: Audio: my title\n  Stream #0:0: Video: h264, 640x480\n",
-            { VideoSize { 640, 480 }, 0, false } },
-        InputCase { "no size", "  Duration: 00:00:01.00\n  Stream #0:0: Audio: aac, 48000 Hz\n", { std::nullopt, 1.0, true } },
-        InputCase { "unreadable", "x.mp4: Invalid data found when processing input\n", {} }),
-    [](auto const& info) { return test::case_name_from(info.param.what); });
+class MisleadingFile : public testing::TestWithParam<test::MisleadingFile> { };
+
+TEST_P(MisleadingFile, IsKnownByWhatItHolds)
+{
+    test::TempDir folder;
+    expect_own_facts(test::make_misleading_file(GetParam(), folder.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MisleadingFile, testing::ValuesIn(test::misleading_files()),
+    [](auto const& info) { return std::string(info.param.what); });
+
+// ffprobe is located once per process, so a process of its own runs the same files with only
+// ffmpeg on its search path: the probes then read ffmpeg's own lines.
+TEST(MisleadingFileWithoutFfprobe, IsKnownByWhatItHolds)
+{
+    test::TempDir folder;
+    auto const search = folder.path() / "bin";
+    std::filesystem::create_directories(search);
+    auto const ffmpeg = test::program_output({ "sh", "-c", "command -v ffmpeg" });
+    ASSERT_TRUE(ffmpeg.starts_with('/')) << ffmpeg;
+    std::filesystem::create_symlink(ffmpeg.substr(0, ffmpeg.find('\n')), search / "ffmpeg");
+
+    platform::Command command("env");
+    command.args({ "PATH=" + search.string(), "VIMLO_TEST_WITHOUT_FFPROBE=1", test::this_test_program().string(),
+        "--gtest_filter=Files/MisleadingFileWithoutFfprobeInside.*" });
+    command.set_stdout(platform::Stdio::pipe()).set_stderr(platform::Stdio::pipe());
+    auto outcome = command.output();
+    auto& output = std::get<platform::Output>(outcome);
+    EXPECT_TRUE(output.status.value().success()) << output.stdout_bytes << output.stderr_bytes;
+    EXPECT_NE(output.stdout_bytes.find("[  PASSED  ] " + std::to_string(test::misleading_files().size()) + " tests"), std::string::npos)
+        << output.stdout_bytes;
+}
+
+class MisleadingFileWithoutFfprobeInside : public testing::TestWithParam<test::MisleadingFile> { };
+
+TEST_P(MisleadingFileWithoutFfprobeInside, IsKnownByFfmpegsOwnLines)
+{
+    if (!std::getenv("VIMLO_TEST_WITHOUT_FFPROBE"))
+        GTEST_SKIP() << "runs inside MisleadingFileWithoutFfprobe only";
+    ASSERT_EQ(ffprobe_path(), std::filesystem::path("ffprobe")) << "none beside the test program; the search path has none";
+    test::TempDir folder;
+    expect_own_facts(test::make_misleading_file(GetParam(), folder.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MisleadingFileWithoutFfprobeInside, testing::ValuesIn(test::misleading_files()),
+    [](auto const& info) { return std::string(info.param.what); });
 
 TEST(Probes, ReadAGeneratedFile)
 {
@@ -176,6 +234,7 @@ TEST(Probes, FallBackForAFileThatIsNotThere)
     EXPECT_EQ(probe_duration(folder.path() / "absent.mp4"), 0);
     EXPECT_EQ(probe_video_size(folder.path() / "absent.mp4"), (VideoSize { 1920, 1080 }));
     EXPECT_EQ(probe_input_facts(folder.path() / "absent.mp4"), InputFacts {});
+    EXPECT_EQ(probe_container_duration(folder.path() / "absent.mp4"), std::nullopt);
     EXPECT_EQ(InputFacts {}.size_or_fallback(), (VideoSize { 1920, 1080 }));
 }
 

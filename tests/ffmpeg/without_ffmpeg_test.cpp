@@ -40,6 +40,7 @@ TEST(WithoutFfmpegInside, Checks)
     auto const not_found = AppError::ffmpeg_not_found();
     EXPECT_EQ(ffmpeg_path(), std::nullopt);
     EXPECT_EQ(ffmpeg_command().error(), not_found);
+    EXPECT_EQ(probe_input_facts(folder.path() / "a.mp4"), InputFacts {});
     EXPECT_EQ(probe_duration(folder.path() / "a.mp4"), 0);
     EXPECT_EQ(probe_video_size(folder.path() / "a.mp4"), (VideoSize { 1920, 1080 }));
     EXPECT_EQ(h264_encoder(), "libx264");

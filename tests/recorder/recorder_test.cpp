@@ -9,6 +9,7 @@
 #include "support/capture_children.h"
 #include "support/child_process.h"
 #include "support/media.h"
+#include "support/misleading_files.h"
 #include "support/temp_dir.h"
 #include "support/test_home.h"
 #include "support/x11_test_window.h"
@@ -134,6 +135,38 @@ TEST_F(Recording, OfAnOddRegionIsEvenAndAnswersTheSizeOfTheFile)
     EXPECT_EQ(cursor["w"], 1000);
     EXPECT_EQ(cursor["h"], 600);
 }
+
+// A take stopped into an output folder named like the lines ffmpeg writes about a file
+// answers the length and the size of the file it made.
+class RecordingInAMisleadingFolder : public Recording, public ::testing::WithParamInterface<test::MisleadingFile> { };
+
+TEST_P(RecordingInAMisleadingFolder, AnswersItsFilesOwnLengthAndSize)
+{
+    auto const folder = m_folder.path() / GetParam().folder;
+    auto settings = settings_for("region");
+    settings.capture.region = ScreenRect { 0, 0, test::misleading_width, test::misleading_height };
+    settings.system_audio = true;
+
+    ASSERT_TRUE(m_recorder.start(settings, folder).is_ok());
+    std::this_thread::sleep_for(2s);
+    auto made = m_recorder.stop(folder);
+
+    ASSERT_TRUE(made.is_ok()) << error_text(made);
+    EXPECT_EQ(made.value().path.parent_path(), folder);
+    auto const probed = test::probe_media(made.value().path);
+    EXPECT_GT(test::duration_of(probed), 1.0);
+    EXPECT_NEAR(double(made.value().duration_ms), test::duration_of(probed) * 1000, 50);
+    auto const video = stream_of(probed, "video");
+    ASSERT_TRUE(video.is_object()) << probed.dump();
+    EXPECT_EQ(video["width"], test::misleading_width);
+    EXPECT_EQ(video["height"], test::misleading_height);
+    EXPECT_EQ(made.value().width, test::misleading_width);
+    EXPECT_EQ(made.value().height, test::misleading_height);
+    EXPECT_TRUE(session_folders(folder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RecordingInAMisleadingFolder, ::testing::ValuesIn(test::misleading_folders()),
+    [](auto const& info) { return std::string(info.param.what); });
 
 struct CutRegion {
     char const* what;

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <thread>
 
 namespace vimlo {
@@ -191,14 +192,39 @@ INSTANTIATE_TEST_SUITE_P(Logs, FirstFrame,
         FirstFrameCase { "fewer digits", input_dump + "1797388998.5, bitrate: 1 kb/s\n", 1797388998500000 },
         FirstFrameCase { "line still being written", input_dump + "1797388998.39", std::nullopt },
         FirstFrameCase { "no input yet", "[x11grab @ 0x1] something\n", std::nullopt },
-        FirstFrameCase { "start of another section only", "  Duration: N/A, start: 5.0, bitrate\nInput #0\n", std::nullopt }),
+        FirstFrameCase { "start of another section only", "  Duration: N/A, start: 5.0, bitrate\nInput #0\n", std::nullopt },
+        FirstFrameCase { "the last second the clock holds", input_dump + "9223372035.999999, bitrate: 1 kb/s\n", 9223372035999999 },
+        FirstFrameCase { "past the clock's range", input_dump + "9300000000.000000, bitrate: 1 kb/s\n", std::nullopt },
+        FirstFrameCase { "the output's folder after an input without a start",
+            "Input #0, x11grab, from ':0+0,0':\n  Duration: N/A, bitrate: 1 kb/s\nPress [q] to stop, [?] for help\n"
+            "Output #0, mp4, to '/v/a, start: 1797388998.5, b/seg-000.mp4':\n",
+            std::nullopt }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
 
-TEST(CaptureLog, SaysTheChildRunsOnceItOffersToQuit)
+struct RunningCase {
+    char const* what;
+    std::string segment;
+    std::string log;
+    bool running;
+};
+
+void PrintTo(RunningCase const& value, std::ostream* out) { *out << value.what; }
+
+class CaptureLog : public testing::TestWithParam<RunningCase> { };
+
+TEST_P(CaptureLog, SaysTheChildRunsOnlyOnItsOwnLine)
 {
-    EXPECT_FALSE(capture_log_says_running("Input #0, x11grab\nStream mapping:\n"));
-    EXPECT_TRUE(capture_log_says_running("Output #0, mp4\nPress [q] to stop, [?] for help\n"));
+    EXPECT_EQ(capture_log_says_running(GetParam().log, GetParam().segment), GetParam().running);
 }
+
+INSTANTIATE_TEST_SUITE_P(Logs, CaptureLog,
+    testing::Values(RunningCase { "not yet", "/v/seg-000.mp4", "Input #0, x11grab\nStream mapping:\n", false },
+        RunningCase { "offers to quit", "/v/seg-000.mp4", "Stream mapping:\nPress [q] to stop, [?] for help\n", true },
+        RunningCase { "a folder named so", "/v/Press [q] to stop, [?] for help/seg-000.mp4",
+            "Stream mapping:\n/v/Press [q] to stop, [?] for help/seg-000.mp4: Permission denied\n", false },
+        RunningCase { "a folder named so across lines", "/v/a\nPress [q] to stop, [?] for help\n/seg-000.mp4",
+            "Stream mapping:\n/v/a\nPress [q] to stop, [?] for help\n/seg-000.mp4: Permission denied\n", false }),
+    [](auto const& info) { return test::case_name_from(info.param.what); });
 
 // Real capture needs the X server of scripts/with-services.
 class ScreenCapture : public testing::Test {

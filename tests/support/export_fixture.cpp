@@ -40,12 +40,16 @@ public:
 
 } // namespace
 
-void make_recording_with_tone(std::filesystem::path const& path, double seconds, int width, int height)
+void make_recording_with_tone(std::filesystem::path const& path, double seconds, int width, int height, std::string const& title)
 {
-    run_ffmpeg_or_throw({ "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+    std::vector<std::string> arguments { "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
         fmt::format("testsrc=size={}x{}:rate=30:duration={}", width, height, seconds), "-f", "lavfi", "-i",
         fmt::format("sine=frequency=440:sample_rate=48000:duration={}", seconds), "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
-        "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart", path.string() });
+        "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart" };
+    if (!title.empty())
+        arguments.insert(arguments.end(), { "-metadata", "title=" + title });
+    arguments.push_back(path.string());
+    run_ffmpeg_or_throw(arguments);
 }
 
 void make_still_video(std::filesystem::path const& path, std::string const& colour, double seconds, int width, int height)

@@ -16,8 +16,10 @@
 
 namespace vimlo::test {
 
-// An H.264/AAC MP4 of a moving test picture with a 440 Hz tone, a key frame every second.
-void make_recording_with_tone(std::filesystem::path const&, double seconds, int width, int height);
+// An H.264/AAC MP4 of a moving test picture with a 440 Hz tone, a key frame every second, and
+// the title in its metadata when one is given.
+void make_recording_with_tone(std::filesystem::path const&, double seconds, int width, int height,
+    std::string const& title = {});
 
 // An H.264 MP4 of one colour ("0xRRGGBB") at 30 frames a second, a key frame every half second,
 // without sound, as one stretch of a recording.

@@ -1,0 +1,37 @@
+#pragma once
+
+// Reading what ffmpeg writes about a run as its own words. Its diagnostics repeat the paths it
+// was given, which the user's folder and file names make up, and any of those may hold text
+// that looks like a line of ffmpeg's own, line breaks included. A reader takes the path out
+// first and then matches whole lines, never words found anywhere in the text.
+
+#include <string>
+#include <string_view>
+
+namespace vimlo {
+
+// Calls `visit` with each line of the text, its line end ("\n" or "\r\n") removed, until it
+// answers true. A last line without a line end is a line too.
+template<typename Visit>
+void for_each_line(std::string_view text, Visit visit)
+{
+    while (!text.empty()) {
+        auto const end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (visit(line))
+            return;
+        if (end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + 1);
+    }
+}
+
+// The text with every occurrence of `given` (a path as it was handed to ffmpeg) taken out.
+[[nodiscard]] std::string without_given_text(std::string_view text, std::string_view given);
+
+// Whether one of the text's lines is exactly `wanted`.
+[[nodiscard]] bool has_line(std::string_view text, std::string_view wanted);
+
+} // namespace vimlo
