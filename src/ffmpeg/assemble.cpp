@@ -139,6 +139,16 @@ void remove_made_files(std::filesystem::path const& made)
     remove_if_present(side_file_of(made, webcam_side_file_suffix));
 }
 
+Result<void> flush_and_rename(std::filesystem::path const& from, std::filesystem::path const& to)
+{
+    VIMLO_TRY(platform::flush_file_to_disk(from));
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    if (error)
+        return AppError::io(error.value());
+    return {};
+}
+
 } // namespace
 
 Result<MadeRecording> make_recording_in_work_folder(std::vector<std::filesystem::path> const& screen_segments,
@@ -180,18 +190,14 @@ Result<MadeRecording> make_recording_in_work_folder(std::vector<std::filesystem:
     auto const webcam_here = side_file_of(made_here, webcam_side_file_suffix);
     std::error_code error;
     if (std::filesystem::exists(making_webcam, error)) {
-        if (auto flushed = platform::flush_file_to_disk(making_webcam); flushed.is_error()) {
-            webcam = flushed.release_error();
+        // In the place of an earlier try's, made of the same segments.
+        if (auto settled = flush_and_rename(making_webcam, webcam_here); settled.is_error()) {
+            webcam = settled.release_error();
             remove_if_present(making_webcam);
+            remove_if_present(webcam_here);
         }
-    }
-    remove_if_present(webcam_here); // an earlier try's, made of the same segments
-    if (std::filesystem::exists(making_webcam, error)) {
-        std::filesystem::rename(making_webcam, webcam_here, error);
-        if (error) {
-            webcam = AppError::io(error.value());
-            remove_if_present(making_webcam);
-        }
+    } else {
+        remove_if_present(webcam_here); // an earlier try's, which this recording is not paired with
     }
     std::filesystem::rename(making, made_here, error);
     if (error) {

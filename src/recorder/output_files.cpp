@@ -24,6 +24,12 @@ fs::path holder_folder_of(fs::path const& output_folder, platform::FolderIdentit
     return output_folder / holder_folder_name(work_folder);
 }
 
+Result<platform::OwnFolder> make_holder_folder(fs::path const& output_folder, fs::path const& work_folder)
+{
+    auto const identity = VIMLO_TRY(platform::folder_identity(work_folder));
+    return platform::OwnFolder::make(holder_folder_of(output_folder, identity));
+}
+
 Result<ReadyFile> make_ready(std::string suffix, platform::OwnFolder const& work_folder, std::string name, Crossing crossing,
     platform::OwnFolder const* holder)
 {

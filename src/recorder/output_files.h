@@ -42,6 +42,11 @@ struct ReadyFile {
 [[nodiscard]] std::filesystem::path holder_folder_of(std::filesystem::path const& output_folder,
     platform::FolderIdentity const& work_folder);
 
+// The holder of the take of `work_folder` in `output_folder` as the work folder is now, made
+// when nothing has its name: a real folder, never followed through a link.
+[[nodiscard]] Result<platform::OwnFolder> make_holder_folder(std::filesystem::path const& output_folder,
+    std::filesystem::path const& work_folder);
+
 // The file `name` made in the work folder (flushed already), ready as itself, or copied whole
 // into the holder, where an earlier try's copy of that name is replaced. The exit's deadline
 // refuses a copy.

@@ -68,7 +68,7 @@ std::optional<std::uint64_t> number_in(std::string_view text)
 // another path.
 bool is_placed_suffix(std::string_view text)
 {
-    return std::ranges::find(placed_side_file_suffixes(), text) != placed_side_file_suffixes().end();
+    return std::ranges::find(placed_side_file_suffixes, text) != placed_side_file_suffixes.end();
 }
 
 std::vector<std::string_view> words_of(std::string_view text)
@@ -132,12 +132,6 @@ std::string_view name_of(PlacingStep step)
 }
 
 } // namespace
-
-std::array<std::string_view, 2> const& placed_side_file_suffixes()
-{
-    static constexpr std::array<std::string_view, 2> suffixes { webcam_side_file_suffix, cursor_side_file_suffix };
-    return suffixes;
-}
 
 std::string holder_folder_name(platform::FolderIdentity const& work_folder)
 {

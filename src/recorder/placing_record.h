@@ -10,7 +10,6 @@
 #include "platform/file_facts.h"
 #include "platform/file_io.h"
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,10 +31,6 @@ inline constexpr std::string_view holder_folder_prefix = ".vimlo-placing-";
 [[nodiscard]] std::string holder_folder_name(platform::FolderIdentity const& work_folder);
 // Whether `name` is one this build gives a holder folder: a plain name, never a path.
 [[nodiscard]] bool is_holder_folder_name(std::string_view name);
-
-// The side files a placing puts beside a recording, in the order they go; the only suffixes a
-// record may name.
-[[nodiscard]] std::array<std::string_view, 2> const& placed_side_file_suffixes();
 
 enum class PlacingStep {
     // The recording (and each side file of `files`) is made in the work folder and whole on the

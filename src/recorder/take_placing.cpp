@@ -222,11 +222,8 @@ public:
     {
         m_crossing = crossing;
         m_ready.clear();
-        if (crossing == Crossing::Copy && !m_holder) {
-            auto const work_identity = VIMLO_TRY(platform::folder_identity(m_work.path()));
-            // Made here, or a real folder an earlier try of this take made: never a link.
-            m_holder = VIMLO_TRY(platform::OwnFolder::make(holder_folder_of(output(), work_identity)));
-        }
+        if (crossing == Crossing::Copy && !m_holder)
+            m_holder = VIMLO_TRY(make_holder_folder(output(), m_work.path()));
         auto const* holder = m_holder ? &*m_holder : nullptr;
         for (auto const& file : std::vector<PlacedFile>(m_take.files)) {
             auto ready = make_ready(file.suffix, m_work, made_file_name(file.suffix), crossing, holder);
@@ -507,9 +504,7 @@ AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord recor
         return { Outcome::Kept, std::nullopt };
     std::optional<platform::OwnFolder> holder;
     if (crossing.value() == Crossing::Copy) {
-        auto const identity = platform::folder_identity(work_folder);
-        auto made = identity.is_ok() ? platform::OwnFolder::make(holder_folder_of(output, identity.value()))
-                                     : Result<platform::OwnFolder>(identity.error());
+        auto made = make_holder_folder(output, work_folder);
         if (made.is_error())
             return { Outcome::Kept, std::nullopt };
         holder = made.release_value();
@@ -732,7 +727,7 @@ std::optional<PlacingRecord> named_take_of_older_marker(fs::path const& work_fol
     PlacingRecord record { PlacingStep::Named, *recording, {}, {}, {} };
     if (there.is_ok() && there.value())
         record.files.push_back({ "", *there.value() });
-    for (auto const suffix : placed_side_file_suffixes())
+    for (auto const suffix : placed_side_file_suffixes)
         record.left.emplace_back(suffix);
     return record;
 }

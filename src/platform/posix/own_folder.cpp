@@ -22,22 +22,16 @@ bool is_plain_name(std::string_view name)
         && name.find('\0') == std::string_view::npos;
 }
 
-Result<FileDescriptor> open_folder_without_links(std::filesystem::path const& path)
-{
-    int const fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return AppError::io(errno == ELOOP ? ENOTDIR : errno);
-    return FileDescriptor(fd);
-}
-
 } // namespace
 
 Result<OwnFolder> OwnFolder::make(std::filesystem::path path)
 {
     if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
         return AppError::io(errno);
-    auto folder = VIMLO_TRY(open_folder_without_links(path));
-    return OwnFolder(std::move(path), std::move(folder));
+    auto folder = VIMLO_TRY(open(std::move(path)));
+    if (!folder)
+        return AppError::io(ENOENT); // removed again since it was made
+    return std::move(*folder);
 }
 
 Result<std::optional<OwnFolder>> OwnFolder::open(std::filesystem::path path)
