@@ -201,7 +201,10 @@ def minibrowser(clip, count, work):
             time.sleep(0.1)
         windows = []
         while not windows and time.time() < deadline:
-            windows = xdotool("search", "--onlyvisible", "--pid", browser.pid).split() if browser.poll() is None else []
+            # Not xdotool(): it answers 1 until the window shows, and also when any window is
+            # destroyed while it walks the tree; both only mean "look again".
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(browser.pid)], capture_output=True, text=True)
+            windows = found.stdout.split() if browser.poll() is None else []
             time.sleep(0.1)
         geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", windows[-1]).split())
         x, y = int(geometry["X"]) + 440, int(geometry["Y"]) + 300

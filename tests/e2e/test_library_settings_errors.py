@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 from urllib.parse import quote
 
-from vimlo_e2e import BUILD, Journey, main_window, xdotool
+from vimlo_e2e import BUILD, Journey, main_window, search_windows, xdotool
 
 # The home screen's record button, in each of the labels it can have.
 RECORD = "button.record-button"
@@ -74,7 +74,7 @@ def home_window_back(program):
 
 def focus_main_window():
     """Gives the main window the keyboard focus, so that typed keys reach its web view."""
-    ids = xdotool("search", "--onlyvisible", "--name", "^Vimlo$").split()
+    ids = search_windows("--onlyvisible", "--name", "^Vimlo$")
     if not ids:
         raise AssertionError("the main window is not on the screen")
     xdotool("windowactivate", "--sync", ids[0])

@@ -245,6 +245,19 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
 
 
+def search_windows(*criteria, tries=20):
+    """The ids of the windows `xdotool search` finds, or none. Debian's xdotool ends with an X
+    error when any window on the screen is destroyed while it walks the tree (the stop of a
+    take destroys several); that says nothing of the windows searched for, so it is asked again.
+    It answers 1 both for such an error and for no match: only the error writes to stderr."""
+    for _ in range(tries):
+        found = subprocess.run(["xdotool", "search", *map(str, criteria)], capture_output=True, text=True)
+        if found.returncode == 0 or not found.stderr.strip():
+            return found.stdout.split()
+        time.sleep(0.05)
+    raise AssertionError(f"xdotool search {' '.join(map(str, criteria))} kept failing: {found.stderr.strip()}")
+
+
 def viewable_windows():
     """The mapped top-level client windows of the program, bottom to top, with their places."""
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
@@ -277,7 +290,7 @@ def root_size():
 
 def window_geometry(name):
     """The geometry of the first window with the given title, from xdotool."""
-    ids = xdotool("search", "--name", f"^{name}$").split()
+    ids = search_windows("--name", f"^{name}$")
     out = xdotool("getwindowgeometry", "--shell", ids[0])
     values = dict(line.split("=", 1) for line in out.split())
     return {k: int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
@@ -331,7 +344,7 @@ def popup_windows():
 
 def main_window():
     """The geometry of the program's visible main window (its client area, physical pixels)."""
-    ids = xdotool("search", "--onlyvisible", "--name", "^Vimlo$").split()
+    ids = search_windows("--onlyvisible", "--name", "^Vimlo$")
     if not ids:
         raise AssertionError("the main window is not on the screen")
     out = xdotool("getwindowgeometry", "--shell", ids[0])

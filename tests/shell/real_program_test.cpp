@@ -257,10 +257,25 @@ protected:
         }
     }
 
+    // The ids of the windows titled like the program's. Debian's xdotool ends with an X error
+    // when any window is destroyed while it walks the tree, whatever it searches for; it is
+    // then asked again.
+    static std::string program_window_ids()
+    {
+        std::string ids;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ids = output_of("xdotool search --name 'Vimlo' 2>&1");
+            if (ids.find("X Error") == std::string::npos)
+                return ids;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+
     // "IsViewable" or "IsUnMapped" and the geometry of the window with exactly this title.
     static std::string window_state(std::string const& title)
     {
-        std::string const ids = output_of("xdotool search --name 'Vimlo'");
+        std::string const ids = program_window_ids();
         std::size_t start = 0;
         for (std::size_t end; (end = ids.find('\n', start)) != std::string::npos; start = end + 1) {
             std::string const id = ids.substr(start, end - start);
