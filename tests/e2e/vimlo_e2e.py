@@ -247,8 +247,8 @@ def xdotool(*args):
 
 def search_windows(*criteria, tries=20):
     """The ids of the windows `xdotool search` finds, or none. Debian's xdotool ends with an X
-    error when any window on the screen is destroyed while it walks the tree (the stop of a
-    take destroys several); that says nothing of the windows searched for, so it is asked again.
+    error when any window on the screen is destroyed while it walks the tree; that says nothing
+    of the windows searched for, so it is asked again.
     It answers 1 both for such an error and for no match: only the error writes to stderr."""
     for _ in range(tries):
         found = subprocess.run(["xdotool", "search", *map(str, criteria)], capture_output=True, text=True)
