@@ -95,6 +95,16 @@ bool has_content(CursorTrack const& track)
     return cursor_data_has_content(track.samples.points, track.samples.clicks, track.samples.keys);
 }
 
+// The cursor side file in the work folder, written from `track` in the place of an earlier
+// try's (which no record names any more), whole and on the disk when this answers.
+Result<void> write_cursor_side_file(fs::path const& work_folder, CursorTrack const& track)
+{
+    auto const side = made_side_file(work_folder, cursor_side_file_suffix);
+    std::error_code ignored;
+    fs::remove(side, ignored);
+    return platform::write_new_file(side, cursor_text(track));
+}
+
 // The holder folders a take of this work folder may have put into `output`: the one its record
 // names (made when the folder had another device number, on a disk mounted again) and the one
 // named after the folder as it is now. Copies only: what they copy is in the work folder or
@@ -169,10 +179,7 @@ Result<MadeTake> make_take(TakePieces const& pieces, platform::OwnFolder const& 
     // Read while the recording is still in the work folder: the recovery's track takes its
     // frames' size.
     if (auto const track = cursor(made.path); track && has_content(*track)) {
-        auto const side = made_side_file(work_folder, cursor_side_file_suffix);
-        std::error_code ignored;
-        fs::remove(side, ignored); // an earlier try's, which no record names
-        auto written = platform::write_new_file(side, cursor_text(*track));
+        auto written = write_cursor_side_file(work_folder, *track);
         auto identity = written.is_ok() ? identity_in_work_folder(work, cursor_side_file_suffix)
                                         : Result<platform::FileIdentity>(written.release_error());
         if (identity.is_error())
@@ -464,15 +471,15 @@ Result<bool> make_left_side_file(fs::path const& work_folder, std::string_view s
             VIMLO_TRY(make_webcam_side_file(segments, recording_made_in(work_folder)));
         if (!is_usable_output(made))
             return false;
+        VIMLO_TRY(platform::flush_file_to_disk(made));
     } else if (!parses_as_cursor_data(made)) {
         auto const track = cursor_track_of(work_folder, recording);
         if (!track || !has_content(*track))
             return false;
-        std::error_code ignored;
-        fs::remove(made, ignored);
-        VIMLO_TRY(platform::write_new_file(made, cursor_text(*track)));
+        VIMLO_TRY(write_cursor_side_file(work_folder, *track));
+    } else {
+        VIMLO_TRY(platform::flush_file_to_disk(made)); // read whole, perhaps not yet on the disk
     }
-    VIMLO_TRY(platform::flush_file_to_disk(made));
     return true;
 }
 
