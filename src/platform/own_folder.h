@@ -5,6 +5,11 @@
 // a link, and every file in it looked at, made, renamed and removed through that descriptor.
 // A link that stands under the folder's name, or is put there meanwhile, never sends a write or
 // a removal into another folder.
+//
+// The output folder is the user's, not the program's, and its path may lead through links of
+// theirs; but a take's files take their names there through its descriptor all the same, held
+// from the moment the placing begins, so that what becomes of a path meanwhile never moves where
+// a name is given or taken.
 
 #include "lib/result.h"
 #include "platform/file_descriptor.h"
@@ -12,7 +17,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vimlo::platform {
 
@@ -24,19 +31,37 @@ public:
     // The folder at `path`; none when nothing has the name, and the system's error for a link or
     // anything else than a folder there.
     [[nodiscard]] static Result<std::optional<OwnFolder>> open(std::filesystem::path path);
+    // The user's folder at `path`, as its links lead now (the output folder, which may be a
+    // link to another disk), held from now on. A missing folder is the system's error.
+    [[nodiscard]] static Result<OwnFolder> hold(std::filesystem::path path);
 
     // Where it was opened; for what is told, and for programs that take a path.
     std::filesystem::path const& path() const { return m_path; }
+    // The device and inode of the folder itself.
+    [[nodiscard]] Result<FolderIdentity> identity() const;
 
+    // The folder `name` in it, made when nothing has the name, as make does.
+    [[nodiscard]] Result<OwnFolder> make_folder(std::string_view name) const;
+    // The folder `name` in it, as open does.
+    [[nodiscard]] Result<std::optional<OwnFolder>> open_folder(std::string_view name) const;
+    // Removes the folder `name` with the files it holds; nothing when nothing has the name. A
+    // link or a file under the name is the system's error, and stays.
+    [[nodiscard]] Result<void> remove_folder(std::string_view name) const;
+
+    // The names of its entries, folders among them.
+    [[nodiscard]] Result<std::vector<std::string>> names() const;
     // The regular file `name` in it (a link is not followed); none when there is none.
     [[nodiscard]] Result<std::optional<FileIdentity>> identity_of(std::string_view name) const;
-    // A whole copy of the regular file `from` as the new file `name` here (any entry of that
-    // name is the system's "file exists"), on the disk when this answers; removed on failure.
-    [[nodiscard]] Result<void> copy_in(std::filesystem::path const& from, std::string_view name) const;
-    // Renames the file `name` to `to` unless an entry has that name: false then, nothing moved.
-    [[nodiscard]] Result<bool> move_out(std::string_view name, std::filesystem::path const& to) const;
-    // Renames `from` to `name` here unless an entry has that name: false then, nothing moved.
-    [[nodiscard]] Result<bool> move_in(std::filesystem::path const& from, std::string_view name) const;
+    // Whether any entry has the name: a file, a folder, a link (one that leads nowhere too), or
+    // one that cannot be looked at, which counts as there.
+    [[nodiscard]] bool has_entry(std::string_view name) const;
+    // A whole copy of the regular file `from_name` of `from` (never through a link) as the new
+    // file `name` here (any entry of that name is the system's "file exists"), on the disk when
+    // this answers; removed on failure.
+    [[nodiscard]] Result<void> copy_in(OwnFolder const& from, std::string_view from_name, std::string_view name) const;
+    // Renames the entry `name` to `new_name` in `into` (this folder or another) unless an entry
+    // has that name: false then, nothing moved.
+    [[nodiscard]] Result<bool> move_to(std::string_view name, OwnFolder const& into, std::string_view new_name) const;
     // Removes the entry `name` unless it is a folder; nothing when there is none.
     [[nodiscard]] Result<void> remove(std::string_view name) const;
     // Removes every entry but folders.

@@ -12,22 +12,16 @@ namespace vimlo {
 
 namespace fs = std::filesystem;
 
-Result<Crossing> crossing_between(fs::path const& work_folder, fs::path const& output_folder)
+Result<Crossing> crossing_between(platform::OwnFolder const& work_folder, platform::OwnFolder const& output_folder)
 {
-    auto const work = VIMLO_TRY(platform::folder_identity(work_folder));
-    auto const output = VIMLO_TRY(platform::folder_identity(output_folder));
+    auto const work = VIMLO_TRY(work_folder.identity());
+    auto const output = VIMLO_TRY(output_folder.identity());
     return work.device == output.device ? Crossing::Rename : Crossing::Copy;
 }
 
-fs::path holder_folder_of(fs::path const& output_folder, platform::FolderIdentity const& work_folder)
+Result<platform::OwnFolder> make_holder_folder(platform::OwnFolder const& output_folder, platform::OwnFolder const& work_folder)
 {
-    return output_folder / holder_folder_name(work_folder);
-}
-
-Result<platform::OwnFolder> make_holder_folder(fs::path const& output_folder, fs::path const& work_folder)
-{
-    auto const identity = VIMLO_TRY(platform::folder_identity(work_folder));
-    return platform::OwnFolder::make(holder_folder_of(output_folder, identity));
+    return output_folder.make_folder(holder_folder_name(VIMLO_TRY(work_folder.identity())));
 }
 
 Result<ReadyFile> make_ready(std::string suffix, platform::OwnFolder const& work_folder, std::string name, Crossing crossing,
@@ -40,7 +34,7 @@ Result<ReadyFile> make_ready(std::string suffix, platform::OwnFolder const& work
         if (!holder)
             return AppError::io(std::errc::no_such_file_or_directory);
         VIMLO_TRY(holder->remove(name)); // a copy that an earlier try left, this take's own
-        VIMLO_TRY(holder->copy_in(work_folder.path() / name, name));
+        VIMLO_TRY(holder->copy_in(work_folder, name, name));
         folder = holder;
     }
     auto const identity = VIMLO_TRY(folder->identity_of(name));
@@ -49,36 +43,28 @@ Result<ReadyFile> make_ready(std::string suffix, platform::OwnFolder const& work
     return ReadyFile { std::move(suffix), folder, std::move(name), *identity };
 }
 
-Result<bool> give_name(ReadyFile const& file, fs::path const& name)
+Result<bool> give_name(ReadyFile const& file, platform::OwnFolder const& output_folder, std::string_view name)
 {
-    return file.folder->move_out(file.name, name);
+    return file.folder->move_to(file.name, output_folder, name);
 }
 
-Result<void> take_name_back(ReadyFile const& file, fs::path const& name)
+Result<void> take_name_back(ReadyFile const& file, platform::OwnFolder const& output_folder, std::string_view name)
 {
-    auto const there = VIMLO_TRY(platform::regular_file_identity(name));
+    auto const there = VIMLO_TRY(output_folder.identity_of(name));
     if (!there || *there != file.identity)
         return AppError::io(std::errc::no_such_file_or_directory); // not this take's file any more
-    auto back = file.folder->move_in(name, file.name);
-    if (back.is_ok() && back.value())
-        return {};
-    auto const error = back.is_error() ? back.release_error() : AppError::io(std::errc::file_exists);
-    // The failure to go back is what is told; whatever of the file this leaves under the name
-    // is taken back by a later start, which the record tells whose it is.
-    (void)remove_if_ours(name, file.identity);
-    return error;
+    auto const back = VIMLO_TRY(output_folder.move_to(name, *file.folder, file.name));
+    if (!back)
+        return AppError::io(std::errc::file_exists);
+    return {};
 }
 
-Result<void> remove_if_ours(fs::path const& name, platform::FileIdentity const& ours)
+Result<void> remove_if_ours(platform::OwnFolder const& folder, std::string_view name, platform::FileIdentity const& ours)
 {
-    auto const there = VIMLO_TRY(platform::regular_file_identity(name));
+    auto const there = VIMLO_TRY(folder.identity_of(name));
     if (!there || *there != ours)
         return {};
-    std::error_code error;
-    fs::remove(name, error);
-    if (error)
-        return AppError::io(error.value());
-    return {};
+    return folder.remove(name);
 }
 
 namespace {

@@ -34,18 +34,13 @@ struct ReadyFile {
 };
 
 // Rename when the two folders are on one file system now.
-[[nodiscard]] Result<Crossing> crossing_between(std::filesystem::path const& work_folder,
-    std::filesystem::path const& output_folder);
-
-// The hidden folder in `output_folder` where the copies of the take of this work folder wait:
-// named after the work folder's own identity, so that no other take ever uses it.
-[[nodiscard]] std::filesystem::path holder_folder_of(std::filesystem::path const& output_folder,
-    platform::FolderIdentity const& work_folder);
+[[nodiscard]] Result<Crossing> crossing_between(platform::OwnFolder const& work_folder, platform::OwnFolder const& output_folder);
 
 // The holder of the take of `work_folder` in `output_folder` as the work folder is now, made
-// when nothing has its name: a real folder, never followed through a link.
-[[nodiscard]] Result<platform::OwnFolder> make_holder_folder(std::filesystem::path const& output_folder,
-    std::filesystem::path const& work_folder);
+// when nothing has its name: a real folder, never followed through a link, named after the work
+// folder's own identity, so that no other take ever uses it.
+[[nodiscard]] Result<platform::OwnFolder> make_holder_folder(platform::OwnFolder const& output_folder,
+    platform::OwnFolder const& work_folder);
 
 // The file `name` made in the work folder (flushed already), ready as itself, or copied whole
 // into the holder, where an earlier try's copy of that name is replaced. The exit's deadline
@@ -53,18 +48,21 @@ struct ReadyFile {
 [[nodiscard]] Result<ReadyFile> make_ready(std::string suffix, platform::OwnFolder const& work_folder, std::string name,
     Crossing, platform::OwnFolder const* holder);
 
-// Gives the file the name unless an entry has it: false then, and it still waits.
-[[nodiscard]] Result<bool> give_name(ReadyFile const&, std::filesystem::path const& name);
+// Gives the file the name `name` in the output folder unless an entry has it: false then, and
+// it still waits.
+[[nodiscard]] Result<bool> give_name(ReadyFile const&, platform::OwnFolder const& output_folder, std::string_view name);
 
 // Takes back a name given: the file waits again where it waited. When it cannot go back, the
-// system's error, and the file is removed if it is still the one given; a later start takes
-// back, by the record, whatever of it may remain.
-[[nodiscard]] Result<void> take_name_back(ReadyFile const&, std::filesystem::path const& name);
+// system's error, and the file stays under its name: a take's file that has a name is never
+// removed for having it (it may be the only copy of the recording), and the record says whose
+// it is, so that a later start carries the placing on from there.
+[[nodiscard]] Result<void> take_name_back(ReadyFile const&, platform::OwnFolder const& output_folder, std::string_view name);
 
-// Removes the file under `name` when it is the one of that identity; nothing when the name
-// holds nothing, or something else (another's file). An error when it cannot be looked at or
-// removed: it may still be there.
-[[nodiscard]] Result<void> remove_if_ours(std::filesystem::path const& name, platform::FileIdentity const&);
+// Removes the file `name` of the folder when it is the one of that identity; nothing when the
+// name holds nothing, or something else (another's file). An error when it cannot be looked at
+// or removed: it may still be there.
+[[nodiscard]] Result<void> remove_if_ours(platform::OwnFolder const& folder, std::string_view name,
+    platform::FileIdentity const&);
 
 // A work folder that a start knows of, and whether a live session (or its placing) holds it.
 struct KnownWorkFolder {

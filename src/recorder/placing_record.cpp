@@ -133,6 +133,28 @@ std::string_view name_of(PlacingStep step)
 
 } // namespace
 
+bool is_own_recording_name(std::string_view name)
+{
+    constexpr std::string_view prefix = "vimlo-";
+    constexpr std::string_view extension = ".mp4";
+    if (!name.starts_with(prefix) || !name.ends_with(extension))
+        return false;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+    auto const digits = [](std::string_view part) { return std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; }); };
+    if (name.size() < 15 || !digits(name.substr(0, 8)) || name[8] != '-' || !digits(name.substr(9, 6)))
+        return false;
+    name.remove_prefix(15);
+    for (int numbers = 0; !name.empty(); ++numbers) {
+        auto const end = name.find('-', 1);
+        auto const number = name.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+        // Numbered from 2, as a name taken is, never with a leading zero.
+        if (numbers == 2 || name[0] != '-' || number.empty() || number.size() > 4 || number[0] == '0' || !digits(number))
+            return false;
+        name.remove_prefix(1 + number.size());
+    }
+    return true;
+}
+
 std::string holder_folder_name(platform::FolderIdentity const& work_folder)
 {
     return fmt::format("{}{:x}-{:x}", holder_folder_prefix, work_folder.device, work_folder.inode);
@@ -172,6 +194,8 @@ std::string placing_record_text(PlacingRecord const& record)
 
 std::optional<PlacingRecord> parse_placing_record(std::string_view text)
 {
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         auto const end = text.find('\n');
@@ -252,6 +276,8 @@ std::optional<fs::path> older_placed_recording_of(fs::path const& work_folder)
 {
     auto text = platform::read_whole_file(work_folder / older_placed_marker_name);
     if (text.is_error())
+        return std::nullopt;
+    if (text.value().find('\0') != std::string::npos)
         return std::nullopt;
     fs::path recording = text.release_value();
     if (!recording.is_absolute())

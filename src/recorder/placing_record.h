@@ -32,6 +32,11 @@ inline constexpr std::string_view holder_folder_prefix = ".vimlo-placing-";
 // Whether `name` is one this build gives a holder folder: a plain name, never a path.
 [[nodiscard]] bool is_holder_folder_name(std::string_view name);
 
+// Whether `name` is a name this program gives a recording: "vimlo-{stamp}.mp4", the stamp as
+// "%Y%m%d-%H%M%S", then "-N" for each number it may have been given (the work folder's, when two
+// sessions began in one second, and the name's own, when the name was taken), at most two.
+[[nodiscard]] bool is_own_recording_name(std::string_view name);
+
 enum class PlacingStep {
     // The recording (and each side file of `files`) is made in the work folder and whole on the
     // disk there: the take is saved. A start puts it under a name; nothing makes it again.
@@ -70,8 +75,9 @@ struct PlacingRecord {
 
 // The record as the file holds it: a line a field, paths escaped so that any name fits.
 [[nodiscard]] std::string placing_record_text(PlacingRecord const&);
-// None for a text that is not a whole record. The first build's records (which named the device
-// and had no step Made) read as what they meant.
+// None for a text that is not a whole record, or one that holds a NUL byte (which the system
+// would read as the end of a path). The first build's records (which named the device and had
+// no step Made) read as what they meant.
 [[nodiscard]] std::optional<PlacingRecord> parse_placing_record(std::string_view text);
 
 // Replaces the folder's record, on the disk with its name before this answers ok.

@@ -110,7 +110,9 @@ Result<FinishedRecording> finish_taken_session(TakenSession taken, std::filesyst
     auto placed = VIMLO_TRY(place_stopped_take({ taken.screen_segments, taken.webcam_segments, wav_paths }, taken.session_dir,
         wanted, track));
     VIMLO_TRY(std::move(placed.side_files));
-    if (taken.work_folder_entry)
+    // A work folder left with a file it could not remove is found again by a later start, which
+    // only removes the rest.
+    if (taken.work_folder_entry && placed.work_folder_gone)
         taken.work_folder_entry->drop();
 
     return FinishedRecording {

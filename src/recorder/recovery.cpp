@@ -3,6 +3,7 @@
 #include "ffmpeg/locate.h"
 #include "ffmpeg/media_content.h"
 #include "ffmpeg/quiet_run.h"
+#include "lib/stamped_path.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "recorder/cursor_journal.h"
@@ -140,6 +141,18 @@ bool shown_to_hold_nothing(fs::path const& folder)
     return !error;
 }
 
+// Named from the folder's stamp, as the recording of its stop would have been; the placing takes
+// the next free name when that one is taken. A folder whose name gives no name of the program's
+// own form (put there by another program) is named from the time now, so that the record its
+// placing writes names what a later start believes.
+std::string recording_name_for(std::string const& folder_name)
+{
+    auto const from_stamp = "vimlo-" + folder_name.substr(std::min(folder_name.size(), session_folder_prefix.size())) + ".mp4";
+    if (folder_name.starts_with(session_folder_prefix) && is_own_recording_name(from_stamp))
+        return from_stamp;
+    return "vimlo-" + local_time_stamp() + ".mp4";
+}
+
 struct FolderOutcome {
     std::optional<fs::path> made; // the recording made of it
     bool done { false };          // the folder is gone, and with it what its entries name
@@ -152,13 +165,11 @@ FolderOutcome recover_folder(fs::path const& folder, RecoveryPlaces const& place
         return {}; // a live session's
 
     auto const name = folder.filename().string();
+    auto const output = places.output_dir();
     auto const wanted = [&] {
-        auto const output = places.output_dir();
         std::error_code error;
         fs::create_directories(output, error);
-        // Named from the folder's stamp; the placing takes the next free name when that one is
-        // taken.
-        return output / ("vimlo-" + name.substr(session_folder_prefix.size()) + ".mp4");
+        return output / recording_name_for(name);
     };
     auto const pieces = [&]() -> TakePieces {
         if (!name.starts_with(session_folder_prefix))
@@ -169,10 +180,10 @@ FolderOutcome recover_folder(fs::path const& folder, RecoveryPlaces const& place
         return { segments, segment_files_in(folder, "cam-"),
             sounds_in_step_with_picture(sounds_in(folder), segment_starts_of(segments)) };
     };
-    auto const taken = place_abandoned_take(folder, wanted, pieces);
+    auto const taken = place_abandoned_take(folder, output, wanted, pieces);
     switch (taken.outcome) {
     case AbandonedTake::Outcome::Placed:
-        return { taken.placed->path, taken.placed->side_files.is_ok() };
+        return { taken.placed->path, taken.placed->side_files.is_ok() && taken.placed->work_folder_gone };
     case AbandonedTake::Outcome::Finished:
         return { std::nullopt, true };
     case AbandonedTake::Outcome::Kept:

@@ -52,16 +52,17 @@ bool entry_exists(fs::path const& path)
 
 // A name is free only when its side files' names are too: they would belong to another
 // recording (or to one deleted), and pass for this one's.
-bool name_taken(fs::path const& recording)
+bool name_taken(platform::OwnFolder const& output, std::string const& recording)
 {
-    return entry_exists(recording) || std::ranges::any_of(recording_side_file_suffixes, [&](std::string_view suffix) {
-        return entry_exists(side_file_of(recording, suffix));
+    return output.has_entry(recording) || std::ranges::any_of(recording_side_file_suffixes, [&](std::string_view suffix) {
+        return output.has_entry(recording + std::string(suffix));
     });
 }
 
-fs::path named_file(fs::path const& recording, std::string_view suffix)
+// The name in the output folder of the take's file of that suffix.
+std::string named_file(std::string const& recording, std::string_view suffix)
 {
-    return suffix.empty() ? recording : side_file_of(recording, suffix);
+    return recording + std::string(suffix);
 }
 
 fs::path made_side_file(fs::path const& work_folder, std::string_view suffix)
@@ -76,12 +77,6 @@ std::optional<platform::FileIdentity> identity_recorded(PlacingRecord const& rec
             return file.identity;
     }
     return std::nullopt;
-}
-
-bool is_folder(fs::path const& path)
-{
-    std::error_code error;
-    return fs::is_directory(path, error);
 }
 
 std::string cursor_text(CursorTrack const& track)
@@ -105,16 +100,16 @@ Result<void> write_cursor_side_file(fs::path const& work_folder, CursorTrack con
     return platform::write_new_file(side, cursor_text(track));
 }
 
-// The holder folders a take of this work folder may have put into `output`: the one its record
-// names (made when the folder had another device number, on a disk mounted again) and the one
-// named after the folder as it is now. Copies only: what they copy is in the work folder or
-// under its name.
-void remove_holders(fs::path const& work_folder, fs::path const& output, std::string const& recorded)
+// The holder folders a take of this work folder may have put into the output folder: the one
+// its record names (made when the folder had another device number, on a disk mounted again)
+// and the one named after the folder as it is now. Copies only: what they copy is in the work
+// folder or under its name.
+void remove_holders(platform::OwnFolder const& work, platform::OwnFolder const& output, std::string const& recorded)
 {
     if (!recorded.empty())
-        (void)platform::remove_own_folder(output / recorded);
-    if (auto const identity = platform::folder_identity(work_folder); identity.is_ok())
-        (void)platform::remove_own_folder(holder_folder_of(output, identity.value()));
+        (void)output.remove_folder(recorded);
+    if (auto const identity = work.identity(); identity.is_ok())
+        (void)output.remove_folder(holder_folder_name(identity.value()));
 }
 
 // --- the made take --------------------------------------------------------------------------
@@ -202,11 +197,13 @@ enum class Tried {
 };
 
 // The files of one take on their way to a name in the output folder, from where they wait
-// there (the work folder, or the holder beside the output folder's files).
+// there (the work folder, or the holder beside the output folder's files). Every name is given
+// and taken through the output folder's descriptor.
 class Naming {
 public:
-    Naming(platform::OwnFolder const& work, MadeTake& take, fs::path wanted)
+    Naming(platform::OwnFolder const& work, platform::OwnFolder const& output, MadeTake& take, std::string wanted)
         : m_work(work)
+        , m_output(output)
         , m_take(take)
         , m_wanted(std::move(wanted))
     {
@@ -230,7 +227,7 @@ public:
         m_crossing = crossing;
         m_ready.clear();
         if (crossing == Crossing::Copy && !m_holder)
-            m_holder = VIMLO_TRY(make_holder_folder(output(), m_work.path()));
+            m_holder = VIMLO_TRY(make_holder_folder(m_output, m_work));
         auto const* holder = m_holder ? &*m_holder : nullptr;
         for (auto const& file : std::vector<PlacedFile>(m_take.files)) {
             auto ready = make_ready(file.suffix, m_work, made_file_name(file.suffix), crossing, holder);
@@ -257,8 +254,8 @@ public:
         for (;;) {
             bool needs_copies = false;
             for (int number = 1; number <= most_numbered_names && !needs_copies; ++number) {
-                auto const candidate = number == 1 ? m_wanted : numbered_path(m_wanted, number);
-                if (name_taken(candidate))
+                auto const candidate = number == 1 ? m_wanted : numbered_path(m_wanted, number).native();
+                if (name_taken(m_output, candidate))
                     continue;
                 auto const tried = VIMLO_TRY(try_name(candidate));
                 if (tried == Tried::Named)
@@ -273,13 +270,13 @@ public:
     }
 
 private:
-    fs::path output() const { return m_wanted.parent_path(); }
+    fs::path recording_path(std::string const& name) const { return m_output.path() / name; }
 
     std::string holder_name() const { return m_holder ? m_holder->path().filename().string() : std::string(); }
 
-    PlacingRecord record_of(PlacingStep step, fs::path const& recording, std::vector<ReadyFile const*> const& files) const
+    PlacingRecord record_of(PlacingStep step, std::string const& recording, std::vector<ReadyFile const*> const& files) const
     {
-        PlacingRecord record { step, recording, holder_name(), {}, m_take.left };
+        PlacingRecord record { step, recording_path(recording), holder_name(), {}, m_take.left };
         for (auto const* file : files)
             record.files.push_back({ file->suffix, file->identity });
         return record;
@@ -299,18 +296,21 @@ private:
     {
         m_ready.clear();
         if (m_holder) {
-            auto const path = m_holder->path();
+            auto const name = holder_name();
             m_holder.reset();
-            (void)platform::remove_own_folder(path);
+            (void)m_output.remove_folder(name);
         }
         return error;
     }
 
     // Under `candidate`: the record names it with every file about to go there and reaches the
     // disk, the files take their names (none in the place of an entry), the folder's entries
-    // reach the disk, and the record then says the recording is named. On failure what this one
-    // put there is taken back, and what cannot be stays named in the record for a later start.
-    [[nodiscard]] Result<Tried> try_name(fs::path const& candidate)
+    // reach the disk, and the record then says the recording is named. A name found taken gives
+    // back what this one put there, to try the next. Any failure leaves every name given as it
+    // is: the record at its step chosen says whose they are, and a later start carries the
+    // placing on from there, so that a file that has its name is never lost for a failure after
+    // it (the recording's only copy may be the one under its name).
+    [[nodiscard]] Result<Tried> try_name(std::string const& candidate)
     {
         m_candidate = candidate;
         m_named.clear();
@@ -321,14 +321,14 @@ private:
             return chosen.on_disk.release_error();
 
         for (auto const& file : m_ready) {
-            auto given = give_name(file, named_file(candidate, file.suffix));
+            auto given = give_name(file, m_output, named_file(candidate, file.suffix));
             if (given.is_error()) {
                 if (m_crossing == Crossing::Rename && given.error() == AppError::io(std::errc::cross_device_link)) {
                     VIMLO_TRY(give_all_back());
                     return Tried::NeedsCopies;
                 }
                 if (file.suffix.empty() || child_run_deadline_passed())
-                    return fail(given.release_error());
+                    return given.release_error();
                 leave(m_take, file.suffix, given.release_error()); // it stays where it waits
                 continue;
             }
@@ -338,35 +338,27 @@ private:
             }
             m_named.push_back(&file);
         }
-        if (auto flushed = platform::flush_folder_to_disk(output()); flushed.is_error())
-            return fail(flushed.release_error());
+        VIMLO_TRY(m_output.flush());
 
         auto named = write_placing_record(m_work.path(), record_of(PlacingStep::Named, candidate, m_named));
-        if (named.in_place.is_error())
-            return fail(named.in_place.release_error());
+        VIMLO_TRY(std::move(named.in_place));
         // In place but perhaps not on the disk: after a power cut the record may read as either
         // step, so nothing of the work folder may go now.
         m_record_on_disk = std::move(named.on_disk);
         return Tried::Named;
     }
 
-    // Every name given so far is given back, the last first; the first that cannot be stops
-    // it, and it and those before it stay named in the record for a later start.
+    // Every name given so far is given back, the last first, to try another name; the first
+    // that cannot be stops it, and it and those before it stay named in the record for a later
+    // start.
     [[nodiscard]] Result<void> give_all_back()
     {
         while (!m_named.empty()) {
             auto const& file = *m_named.back();
-            VIMLO_TRY(take_name_back(file, named_file(m_candidate, file.suffix)));
+            VIMLO_TRY(take_name_back(file, m_output, named_file(m_candidate, file.suffix)));
             m_named.pop_back();
         }
         return {};
-    }
-
-    // Takes back every name given, as far as it can, and answers the failure.
-    [[nodiscard]] AppError fail(AppError error)
-    {
-        (void)give_all_back();
-        return error;
     }
 
     // The work folder after its take was named: with every side file in place it goes, record
@@ -374,27 +366,27 @@ private:
     // the recording may not be on the disk.
     PlacedTake settle()
     {
-        auto const facts = m_take.facts ? *m_take.facts : probe_media_facts(m_candidate);
+        auto const path = recording_path(m_candidate);
+        auto const facts = m_take.facts ? *m_take.facts : probe_media_facts(path);
         if (m_record_on_disk.is_error())
-            return { m_candidate, facts, not_on_disk(m_record_on_disk.error()) };
+            return { path, facts, not_on_disk(m_record_on_disk.error()), false };
         auto const holder = holder_name();
         m_holder.reset();
-        remove_holders(m_work.path(), output(), holder); // what still waits there repeats the work folder
-        if (m_take.left.empty()) {
-            remove_work_folder(m_work.path());
-            return { m_candidate, facts, {} };
-        }
+        remove_holders(m_work, m_output, holder); // what still waits there repeats the work folder
+        if (m_take.left.empty())
+            return { path, facts, {}, remove_work_folder(m_work.path()) };
         keep_only_what_is_left(m_work.path(), m_take.left);
-        return { m_candidate, facts, failure_of_left(m_take) };
+        return { path, facts, failure_of_left(m_take), false };
     }
 
     platform::OwnFolder const& m_work;
+    platform::OwnFolder const& m_output;
     MadeTake& m_take;
-    fs::path m_wanted;
+    std::string m_wanted;
     Crossing m_crossing { Crossing::Rename };
     std::optional<platform::OwnFolder> m_holder;
     std::vector<ReadyFile> m_ready;
-    fs::path m_candidate;
+    std::string m_candidate;
     std::vector<ReadyFile const*> m_named; // of m_ready, under a name of m_candidate
     Result<void> m_record_on_disk;
 };
@@ -409,18 +401,19 @@ Result<platform::OwnFolder> open_work_folder(fs::path const& work_folder)
 
 // From the commit point on: the made take is recorded as made, and from then on it only goes
 // forward to a name, here or at a later start.
-Result<PlacedTake> place_made_take(platform::OwnFolder const& work, MadeTake take, fs::path const& wanted)
+Result<PlacedTake> place_made_take(platform::OwnFolder const& work, platform::OwnFolder const& output, MadeTake take,
+    std::string const& wanted)
 {
-    auto const crossing = VIMLO_TRY(crossing_between(work.path(), wanted.parent_path()));
-    PlacingRecord made { PlacingStep::Made, wanted, {}, take.files, take.left };
+    auto const crossing = VIMLO_TRY(crossing_between(work, output));
+    PlacingRecord made { PlacingStep::Made, output.path() / wanted, {}, take.files, take.left };
     if (crossing == Crossing::Copy)
-        made.holder = holder_folder_name(VIMLO_TRY(platform::folder_identity(work.path())));
+        made.holder = holder_folder_name(VIMLO_TRY(work.identity()));
     auto recorded = write_placing_record(work.path(), made);
     if (recorded.in_place.is_error())
         return recorded.in_place.release_error(); // no record: a later start makes the take again
     if (recorded.on_disk.is_error())
         return recorded.on_disk.release_error();
-    Naming naming(work, take, wanted);
+    Naming naming(work, output, take, wanted);
     VIMLO_TRY(naming.make_files_ready(crossing));
     return naming.name_and_settle();
 }
@@ -429,27 +422,27 @@ Result<PlacedTake> make_and_place(TakePieces const& pieces, fs::path const& work
     std::function<std::optional<CursorTrack>(fs::path const& made)> const& cursor)
 {
     auto const work = VIMLO_TRY(open_work_folder(work_folder));
-    return place_made_take(work, VIMLO_TRY(make_take(pieces, work, cursor)), wanted);
+    auto const output = VIMLO_TRY(platform::OwnFolder::hold(wanted.parent_path()));
+    return place_made_take(work, output, VIMLO_TRY(make_take(pieces, work, cursor)), wanted.filename());
 }
 
 // --- a start meeting an earlier placing -----------------------------------------------------
 
 enum class RecordingState {
     Ours,       // the file the record names is under its name
-    Gone,       // nothing, or another file, under its name, in a folder that is there
-    OutOfReach, // its folder cannot be reached now (a disk not mounted): it may come back
+    Gone,       // nothing, or another file, under its name
+    OutOfReach, // the name cannot be looked at now: it may come back
 };
 
-RecordingState state_of(fs::path const& recording, std::optional<platform::FileIdentity> const& ours)
+RecordingState state_of(platform::OwnFolder const& output, std::string const& recording,
+    std::optional<platform::FileIdentity> const& ours)
 {
-    auto const there = platform::regular_file_identity(recording);
+    auto const there = output.identity_of(recording);
     if (there.is_error())
         return RecordingState::OutOfReach;
     if (there.value() && ours && *there.value() == *ours)
         return RecordingState::Ours;
-    if (there.value() || entry_exists(recording) || is_folder(recording.parent_path()))
-        return RecordingState::Gone;
-    return RecordingState::OutOfReach;
+    return RecordingState::Gone;
 }
 
 bool parses_as_cursor_data(fs::path const& file)
@@ -483,21 +476,35 @@ Result<bool> make_left_side_file(fs::path const& work_folder, std::string_view s
     return true;
 }
 
-// A take whose recording was named: the side files left to do are put beside it while it is
-// there, never in the place of one it has, and the folder goes. A recording that is gone (deleted
-// or renamed by its owner) gets nothing more, before or while this runs, and its folder goes too.
+// The work folder of a take that is done with goes, its record last; a folder that keeps a file
+// it could not remove keeps its record too (at its step named), so that a later start only
+// removes what is left and never makes the take again.
+AbandonedTake finish_removing(fs::path const& work_folder)
+{
+    using Outcome = AbandonedTake::Outcome;
+    if (remove_work_folder(work_folder))
+        return { Outcome::Finished, std::nullopt };
+    return { Outcome::Kept, std::nullopt };
+}
+
+// A take whose recording was named, as the record on the disk says: the side files left to do
+// are put beside it while it is there, never in the place of one it has, and the folder goes. A
+// recording that is gone (deleted or renamed by its owner) gets nothing more, before or while
+// this runs, and its folder goes too.
 AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord record)
 {
     using Outcome = AbandonedTake::Outcome;
-    auto const& recording = record.recording;
+    auto const output = platform::OwnFolder::hold(record.recording.parent_path());
+    auto const work = open_work_folder(work_folder);
+    if (output.is_error() || work.is_error())
+        return { Outcome::Kept, std::nullopt }; // a disk not mounted may still hold it
+    auto const recording = record.recording.filename().string();
     auto const ours = identity_recorded(record, "");
-    auto const output = recording.parent_path();
     auto const gone = [&] {
-        remove_holders(work_folder, output, record.holder);
-        remove_work_folder(work_folder);
-        return AbandonedTake { Outcome::Finished, std::nullopt };
+        remove_holders(work.value(), output.value(), record.holder);
+        return finish_removing(work_folder);
     };
-    switch (state_of(recording, ours)) {
+    switch (state_of(output.value(), recording, ours)) {
     case RecordingState::OutOfReach:
         return { Outcome::Kept, std::nullopt };
     case RecordingState::Gone:
@@ -505,13 +512,12 @@ AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord recor
     case RecordingState::Ours:
         break;
     }
-    auto const work = open_work_folder(work_folder);
-    auto const crossing = crossing_between(work_folder, output);
-    if (work.is_error() || crossing.is_error())
+    auto const crossing = crossing_between(work.value(), output.value());
+    if (crossing.is_error())
         return { Outcome::Kept, std::nullopt };
     std::optional<platform::OwnFolder> holder;
     if (crossing.value() == Crossing::Copy) {
-        auto made = make_holder_folder(output, work_folder);
+        auto made = make_holder_folder(output.value(), work.value());
         if (made.is_error())
             return { Outcome::Kept, std::nullopt };
         holder = made.release_value();
@@ -520,54 +526,59 @@ AbandonedTake finish_named_take(fs::path const& work_folder, PlacingRecord recor
     std::vector<std::string> still;
     std::vector<ReadyFile> put;
     for (auto const& suffix : record.left) {
-        auto const name = side_file_of(recording, suffix);
-        if (entry_exists(name))
+        auto const name = named_file(recording, suffix);
+        if (output.value().has_entry(name))
             continue; // put there by a try that a kill cut short, or by its owner
-        if (state_of(recording, ours) != RecordingState::Ours)
+        if (state_of(output.value(), recording, ours) != RecordingState::Ours)
             break;
-        auto made = make_left_side_file(work_folder, suffix, recording);
+        auto made = make_left_side_file(work_folder, suffix, record.recording);
         if (made.is_ok() && !made.value())
             continue;
         auto ready = made.is_ok()
             ? make_ready(suffix, work.value(), made_file_name(suffix), crossing.value(), holder ? &*holder : nullptr)
             : Result<ReadyFile>(made.release_error());
-        auto given = ready.is_ok() ? give_name(ready.value(), name) : Result<bool>(ready.error());
+        auto given = ready.is_ok() ? give_name(ready.value(), output.value(), name) : Result<bool>(ready.error());
         if (given.is_error())
             still.push_back(suffix);
         else if (given.value())
             put.push_back(ready.release_value());
     }
-    if (!put.empty()) {
-        if (platform::flush_folder_to_disk(output).is_error()) {
-            for (auto const& file : put) {
-                still.push_back(file.suffix);
-                (void)take_name_back(file, side_file_of(recording, file.suffix)); // made again by a later start
-            }
-            put.clear();
-        }
-    }
-    if (state_of(recording, ours) != RecordingState::Ours) {
+    if (state_of(output.value(), recording, ours) != RecordingState::Ours) {
         // Deleted while its side files were made: none of them stays beside its name.
         for (auto const& file : put)
-            (void)remove_if_ours(side_file_of(recording, file.suffix), file.identity);
+            (void)remove_if_ours(output.value(), named_file(recording, file.suffix), file.identity);
         holder.reset();
         return gone();
-    }
-    holder.reset();
-    remove_holders(work_folder, output, record.holder);
-    if (still.empty()) {
-        remove_work_folder(work_folder);
-        return { Outcome::Finished, std::nullopt };
     }
     for (auto const& file : put)
         record.files.push_back({ file.suffix, file.identity });
     record.left = still;
-    record.holder.clear();
+    // Names whose entries may not be on the disk keep everything as it is, the record saying
+    // they were given: a later start finds them in place, or makes them again.
+    bool const names_on_disk = put.empty() || output.value().flush().is_ok();
+    holder.reset();
+    if (names_on_disk) {
+        remove_holders(work.value(), output.value(), record.holder);
+        if (still.empty())
+            return finish_removing(work_folder);
+        record.holder.clear();
+    }
     // When this does not reach the disk the record before it stays, whose side files a later
     // start then finds in place.
     (void)write_placing_record(work_folder, record);
-    keep_only_what_is_left(work_folder, still);
+    if (names_on_disk)
+        keep_only_what_is_left(work_folder, still);
     return { Outcome::Kept, std::nullopt };
+}
+
+// The record `record` on the disk before the folder it is in loses anything: a start that then
+// meets the folder half removed reads it, never an earlier step that would make the take again.
+AbandonedTake finish_named_take_recorded(fs::path const& work_folder, PlacingRecord record)
+{
+    auto const written = write_placing_record(work_folder, record);
+    if (written.in_place.is_error() || written.on_disk.is_error())
+        return { AbandonedTake::Outcome::Kept, std::nullopt };
+    return finish_named_take(work_folder, std::move(record));
 }
 
 // Where a file that a record names is now.
@@ -589,10 +600,10 @@ Result<std::optional<ReadyFile>> waiting_in(platform::OwnFolder const& folder, P
 }
 
 // Under its name first: a copy across disks leaves the file it copies in the work folder.
-Result<Where> where_is(PlacedFile const& file, PlacingRecord const& record, platform::OwnFolder const* waiting_folder,
-    std::optional<ReadyFile>& waiting)
+Result<Where> where_is(PlacedFile const& file, platform::OwnFolder const& output, std::string const& recording,
+    platform::OwnFolder const* waiting_folder, std::optional<ReadyFile>& waiting)
 {
-    auto const there = VIMLO_TRY(platform::regular_file_identity(named_file(record.recording, file.suffix)));
+    auto const there = VIMLO_TRY(output.identity_of(named_file(recording, file.suffix)));
     if (there && *there == file.identity)
         return Where::Named;
     if (waiting_folder)
@@ -600,39 +611,61 @@ Result<Where> where_is(PlacedFile const& file, PlacingRecord const& record, plat
     return waiting ? Where::Waiting : Where::Nowhere;
 }
 
+std::optional<AbandonedTake> finish_made_take(fs::path const& work_folder, PlacingRecord const& record);
+
+// A placing across disks whose holder folder is gone while the output folder is there (removed
+// by a cleaner, or its entry lost in a power cut): its copies went with it, and the take is
+// named again from the made files in the work folder, as from its step made. The copies of side
+// files that took their names already go first: their name is the recording's, and what they
+// copy waits in the work folder.
+std::optional<AbandonedTake> name_again_without_holder(fs::path const& work_folder, platform::OwnFolder const& output,
+    PlacingRecord const& record, std::vector<PlacedFile> const& named_sides)
+{
+    PlacingRecord made { PlacingStep::Made, record.recording, record.holder, record.files, record.left };
+    auto const written = write_placing_record(work_folder, made);
+    if (written.in_place.is_error() || written.on_disk.is_error())
+        return AbandonedTake { AbandonedTake::Outcome::Kept, std::nullopt };
+    auto const recording = record.recording.filename().string();
+    for (auto const& file : named_sides)
+        (void)remove_if_ours(output, named_file(recording, file.suffix), file.identity);
+    return finish_made_take(work_folder, made);
+}
+
 // A placing cut short after its name was chosen: each file is found where it is. A recording
 // still waiting takes its name now (the chosen one, or the next free one, its side files with
 // it); one under its name was named, and only its side files are left to do; one that is nowhere
 // was named and then removed or renamed by its owner, and stays as they left it.
-AbandonedTake finish_chosen_take(fs::path const& work_folder, PlacingRecord const& record)
+std::optional<AbandonedTake> finish_chosen_take(fs::path const& work_folder, PlacingRecord const& record)
 {
     using Outcome = AbandonedTake::Outcome;
-    auto const output = record.recording.parent_path();
-    if (!is_folder(output))
-        return { Outcome::Kept, std::nullopt }; // a disk not mounted may still hold them
+    auto const kept = AbandonedTake { Outcome::Kept, std::nullopt };
+    auto const output = platform::OwnFolder::hold(record.recording.parent_path());
     auto const work = open_work_folder(work_folder);
-    if (work.is_error())
-        return { Outcome::Kept, std::nullopt };
+    if (output.is_error() || work.is_error())
+        return kept; // a disk not mounted may still hold them
+    auto const recording_name = record.recording.filename().string();
     // The files wait where the record says: in the holder when it names one (the work folder
     // then keeps only what they copy), else in the work folder.
     std::optional<platform::OwnFolder> holder;
     if (!record.holder.empty()) {
-        auto opened = platform::OwnFolder::open(output / record.holder);
+        auto opened = output.value().open_folder(record.holder);
         if (opened.is_error())
-            return { Outcome::Kept, std::nullopt };
+            return kept;
         holder = std::move(opened.value());
     }
+    bool const holder_gone = !record.holder.empty() && !holder;
     auto const* waiting_folder = record.holder.empty() ? &work.value() : holder ? &*holder : nullptr;
 
     MadeTake take { {}, record.left, std::nullopt, {}, {} };
     std::vector<ReadyFile> waiting;
     std::vector<PlacedFile> named_sides;
+    std::vector<std::string> nowhere_sides;
     std::optional<Where> recording;
     for (auto const& file : record.files) {
         std::optional<ReadyFile> found;
-        auto const where = where_is(file, record, waiting_folder, found);
+        auto const where = where_is(file, output.value(), recording_name, waiting_folder, found);
         if (where.is_error())
-            return { Outcome::Kept, std::nullopt };
+            return kept;
         if (file.suffix.empty())
             recording = where.value();
         if (where.value() == Where::Waiting) {
@@ -640,48 +673,53 @@ AbandonedTake finish_chosen_take(fs::path const& work_folder, PlacingRecord cons
             waiting.push_back(std::move(*found));
         } else if (where.value() == Where::Named && !file.suffix.empty()) {
             named_sides.push_back(file);
+        } else if (where.value() == Where::Nowhere && !file.suffix.empty()) {
+            nowhere_sides.push_back(file.suffix);
         }
     }
 
     if (recording == Where::Named) {
         // Its renames reach the disk before the folder that could make them again goes.
-        if (platform::flush_folder_to_disk(output).is_error())
-            return { Outcome::Kept, std::nullopt };
+        if (output.value().flush().is_error())
+            return kept;
         PlacingRecord named { PlacingStep::Named, record.recording, record.holder, named_sides, record.left };
         named.files.push_back({ "", *identity_recorded(record, "") });
         for (auto const& file : waiting)
             named.left.push_back(file.suffix);
+        // Copies that went with their holder are made again from what they copied.
+        if (holder_gone)
+            named.left.insert(named.left.end(), nowhere_sides.begin(), nowhere_sides.end());
         holder.reset();
-        return finish_named_take(work_folder, std::move(named));
+        return finish_named_take_recorded(work_folder, std::move(named));
     }
+    if (holder_gone)
+        return name_again_without_holder(work_folder, output.value(), record, named_sides);
     if (recording != Where::Waiting) {
-        // A holder that the record names is removed only once the recording is named: without
-        // it, where the recording waited cannot be looked at, and nothing is decided.
-        if (!record.holder.empty() && !holder)
-            return { Outcome::Kept, std::nullopt };
+        // Named and then removed or renamed by its owner: the folder goes, and the record first
+        // says so, so that nothing left of it is ever made again.
+        PlacingRecord named { PlacingStep::Named, record.recording, record.holder, {}, {} };
+        named.files.push_back({ "", *identity_recorded(record, "") });
         holder.reset();
-        remove_holders(work_folder, output, record.holder);
-        remove_work_folder(work_folder);
-        return { Outcome::Finished, std::nullopt };
+        return finish_named_take_recorded(work_folder, std::move(named));
     }
 
     // What of it took a name goes back to wait with the rest, so that all take their names
     // together, under the chosen one or the next free; the side files before the recording.
     for (auto const& file : named_sides) {
         ReadyFile back { file.suffix, waiting_folder, made_file_name(file.suffix), file.identity };
-        if (take_name_back(back, named_file(record.recording, file.suffix)).is_error())
-            return { Outcome::Kept, std::nullopt };
+        if (take_name_back(back, output.value(), named_file(recording_name, file.suffix)).is_error())
+            return kept;
         take.files.insert(take.files.begin(), file);
         waiting.insert(waiting.begin(), std::move(back));
     }
     std::ranges::stable_partition(waiting, [](ReadyFile const& file) { return !file.suffix.empty(); });
     std::ranges::stable_partition(take.files, [](PlacedFile const& file) { return !file.suffix.empty(); });
-    Naming naming(work.value(), take, record.recording);
+    Naming naming(work.value(), output.value(), take, recording_name);
     naming.wait_as_found(std::move(waiting), holder ? Crossing::Copy : Crossing::Rename, std::move(holder));
     auto placed = naming.name_and_settle();
     if (placed.is_error())
-        return { Outcome::Kept, std::nullopt };
-    return { Outcome::Placed, placed.release_value() };
+        return kept;
+    return AbandonedTake { Outcome::Placed, placed.release_value() };
 }
 
 // A placing whose record says its take is made: the made files are found in the work folder
@@ -690,14 +728,12 @@ AbandonedTake finish_chosen_take(fs::path const& work_folder, PlacingRecord cons
 std::optional<AbandonedTake> finish_made_take(fs::path const& work_folder, PlacingRecord const& record)
 {
     using Outcome = AbandonedTake::Outcome;
-    auto const output = record.recording.parent_path();
-    if (!is_folder(output))
-        return AbandonedTake { Outcome::Kept, std::nullopt };
+    auto const output = platform::OwnFolder::hold(record.recording.parent_path());
     auto const work = open_work_folder(work_folder);
-    if (work.is_error())
+    if (output.is_error() || work.is_error())
         return AbandonedTake { Outcome::Kept, std::nullopt };
     // Copies an earlier try left in a holder go; they are made again from the work folder.
-    remove_holders(work_folder, output, record.holder);
+    remove_holders(work.value(), output.value(), record.holder);
     MadeTake take { {}, record.left, std::nullopt, {}, {} };
     for (auto const& file : record.files) {
         auto const found = waiting_in(work.value(), file);
@@ -710,33 +746,63 @@ std::optional<AbandonedTake> finish_made_take(fs::path const& work_folder, Placi
         else if (std::ranges::find(take.left, file.suffix) == take.left.end())
             take.left.push_back(file.suffix);
     }
-    auto placed = place_made_take(work.value(), std::move(take), record.recording);
+    auto placed = place_made_take(work.value(), output.value(), std::move(take), record.recording.filename());
     if (placed.is_error())
         return AbandonedTake { Outcome::Kept, std::nullopt };
     return AbandonedTake { Outcome::Placed, placed.release_value() };
 }
 
+// The recording a record (or an older build's marker) names, as one of the program's own places
+// names it; none when it names anything else. The work folder is in a folder that others may
+// write (a shared, synced or removable output folder), so its record is believed only where it
+// names a recording of the program's own form in the folder that holds the work folder or in the
+// output folder: a record put there by anyone else can then neither write, nor name, nor remove
+// a file anywhere else. The folder that matches is named as the program knows it, never as the
+// record writes it.
+std::optional<fs::path> own_place_of(fs::path const& named, fs::path const& work_folder, fs::path const& output_folder)
+{
+    auto const name = named.filename().string();
+    if (!is_own_recording_name(name))
+        return std::nullopt;
+    auto const folder = named.parent_path().lexically_normal();
+    for (auto const& place : { work_folder.parent_path(), output_folder }) {
+        if (place.empty())
+            continue;
+        if (place.lexically_normal() == folder)
+            return place / name;
+        auto const theirs = platform::folder_identity(folder);
+        auto const ours = platform::folder_identity(place);
+        if (theirs.is_ok() && ours.is_ok() && theirs.value() == ours.value())
+            return place / name;
+    }
+    return std::nullopt;
+}
+
 // An older build's marker said only which name was chosen. Its recording was made in the work
 // folder before the marker was written and left it only to take that name: while it is still
 // there the take is made again (nothing beside that name is touched, as nothing tells whose it
-// is); once it has gone the take was placed, and only its side files are left to do.
-std::optional<PlacingRecord> named_take_of_older_marker(fs::path const& work_folder)
+// is); once it has gone the take was placed, and only its side files are left to do. A marker
+// that names no place of the program's own is not acted on.
+std::optional<AbandonedTake> finish_older_marker(fs::path const& work_folder, fs::path const& output_folder)
 {
-    auto const recording = older_placed_recording_of(work_folder);
-    if (!recording)
+    auto const marked = older_placed_recording_of(work_folder);
+    if (!marked)
         return std::nullopt;
     if (entry_exists(recording_made_in(work_folder))) {
         std::error_code ignored;
         fs::remove(work_folder / older_placed_marker_name, ignored);
         return std::nullopt;
     }
+    auto const recording = own_place_of(*marked, work_folder, output_folder);
+    if (!recording)
+        return AbandonedTake { AbandonedTake::Outcome::Kept, std::nullopt };
     auto const there = platform::regular_file_identity(*recording);
     PlacingRecord record { PlacingStep::Named, *recording, {}, {}, {} };
     if (there.is_ok() && there.value())
         record.files.push_back({ "", *there.value() });
     for (auto const suffix : placed_side_file_suffixes)
         record.left.emplace_back(suffix);
-    return record;
+    return finish_named_take_recorded(work_folder, std::move(record));
 }
 
 } // namespace
@@ -762,26 +828,32 @@ Result<PlacedTake> place_stopped_take(TakePieces const& pieces, fs::path const& 
     return make_and_place(pieces, work_folder, wanted, [&track](fs::path const&) { return track; });
 }
 
-AbandonedTake place_abandoned_take(fs::path const& work_folder, std::function<fs::path()> const& wanted,
-    std::function<TakePieces()> const& pieces)
+AbandonedTake place_abandoned_take(fs::path const& work_folder, fs::path const& output_folder,
+    std::function<fs::path()> const& wanted, std::function<TakePieces()> const& pieces)
 {
     using Outcome = AbandonedTake::Outcome;
     auto record = read_placing_record(work_folder);
     if (record.is_error())
         return { Outcome::Kept, std::nullopt }; // never guessed: a later start may read it
     if (record.value()) {
+        auto const recording = own_place_of(record.value()->recording, work_folder, output_folder);
+        if (!recording)
+            return { Outcome::Kept, std::nullopt }; // not the program's: nothing is done for it
+        record.value()->recording = *recording;
         switch (record.value()->step) {
         case PlacingStep::Named:
             return finish_named_take(work_folder, std::move(*record.value()));
         case PlacingStep::Chosen:
-            return finish_chosen_take(work_folder, *record.value());
+            if (auto finished = finish_chosen_take(work_folder, *record.value()))
+                return *finished;
+            break;
         case PlacingStep::Made:
             if (auto finished = finish_made_take(work_folder, *record.value()))
                 return *finished;
             break;
         }
-    } else if (auto older = named_take_of_older_marker(work_folder)) {
-        return finish_named_take(work_folder, std::move(*older));
+    } else if (auto older = finish_older_marker(work_folder, output_folder)) {
+        return *older;
     }
 
     auto const take = pieces();

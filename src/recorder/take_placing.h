@@ -49,6 +49,9 @@ struct PlacedTake {
     // placing's last record may not be on the disk, said so that the recording is known to be
     // saved: the work folder then keeps what is needed for a later start to finish it.
     Result<void> side_files;
+    // Whether the work folder is gone. One that keeps a file it could not remove keeps its
+    // record (saying the recording is named) for a later start, which only removes the rest.
+    bool work_folder_gone { false };
 };
 
 // The stop's entry: the take's recording made from its pieces and placed as `wanted` or under
@@ -76,9 +79,12 @@ struct AbandonedTake {
 // The recovery's entry: a placing that the folder's record says was cut short is carried on from
 // where it stood, and a folder without a record (or whose made recording is not there) is made
 // into a recording from `pieces()` as `wanted()` (both asked only then), its cursor side file
-// from the folder's journal.
+// from the folder's journal. A record is acted on only when it names a recording of the
+// program's own form in the folder that holds the work folder or in `output_folder` (the output
+// folder of the settings): any other is Kept, and nothing is named, written or removed for it.
 [[nodiscard]] AbandonedTake place_abandoned_take(std::filesystem::path const& work_folder,
-    std::function<std::filesystem::path()> const& wanted, std::function<TakePieces()> const& pieces);
+    std::filesystem::path const& output_folder, std::function<std::filesystem::path()> const& wanted,
+    std::function<TakePieces()> const& pieces);
 
 // The cursor track of the take's journal in the work folder, as the recording `recording` now
 // is (its frames' size); none without a journal.

@@ -3,10 +3,12 @@
 #include "ffmpeg/assemble.h"
 #include "library/side_files.h"
 #include "platform/file_io.h"
+#include "platform/own_folder.h"
 #include "recorder/cursor_journal.h"
 #include "recorder/placing_record.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -79,20 +81,31 @@ void keep_only_what_is_left(fs::path const& work_folder, std::vector<std::string
     }
 }
 
-void remove_work_folder(fs::path const& work_folder)
+bool remove_work_folder(fs::path const& work_folder)
 {
-    std::vector<fs::path> entries;
-    std::error_code error;
-    fs::directory_iterator listing(work_folder, error);
-    for (auto const end = fs::directory_iterator(); !error && listing != end; listing.increment(error)) {
-        if (listing->path().filename() != placing_record_name)
-            entries.push_back(listing->path());
+    auto opened = platform::OwnFolder::open(work_folder);
+    if (opened.is_error())
+        return false;
+    if (!opened.value())
+        return true;
+    auto const& folder = *opened.value();
+    auto const names = folder.names();
+    if (names.is_error())
+        return false;
+    bool whole = true;
+    for (auto const& name : names.value()) {
+        if (name == placing_record_name)
+            continue;
+        auto removed = folder.remove(name);
+        if (removed.is_error() && removed.error() == AppError::io(EISDIR))
+            removed = folder.remove_folder(name);
+        whole = whole && removed.is_ok();
     }
-    std::error_code ignored;
-    for (auto const& entry : entries)
-        fs::remove_all(entry, ignored);
-    fs::remove(work_folder / placing_record_name, ignored);
-    fs::remove_all(work_folder, ignored);
+    if (!whole || folder.remove(placing_record_name).is_error())
+        return false;
+    std::error_code error;
+    fs::remove(work_folder, error);
+    return !error;
 }
 
 } // namespace vimlo

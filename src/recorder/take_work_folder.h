@@ -29,6 +29,8 @@ void keep_only_what_is_left(std::filesystem::path const& work_folder, std::vecto
 
 // The folder of a take that is done with goes with its record last: until then the record says
 // how far the take got, so that a start meeting the folder half removed only removes the rest.
-void remove_work_folder(std::filesystem::path const& work_folder);
+// A file that cannot be removed (held open on a network share, an immutable flag) keeps the
+// record and the folder: false then. True once the folder is gone.
+[[nodiscard]] bool remove_work_folder(std::filesystem::path const& work_folder);
 
 } // namespace vimlo

@@ -47,24 +47,28 @@ TEST(OwnFolder, MovesFilesInAndOutWithoutReplacingAndGoesWithWhatItHolds)
     auto again = platform::OwnFolder::make(root.path() / "holder");
     ASSERT_TRUE(again.is_ok()) << "a real folder of that name is used again";
 
-    ASSERT_TRUE(folder.value().copy_in(source, "recording.mp4").is_ok());
-    EXPECT_TRUE(folder.value().copy_in(source, "recording.mp4").is_error()) << "an entry of the name is never replaced";
+    auto const root_folder = platform::OwnFolder::hold(root.path());
+    ASSERT_TRUE(root_folder.is_ok());
+    auto const& around = root_folder.value();
+    ASSERT_TRUE(folder.value().copy_in(around, "made.mp4", "recording.mp4").is_ok());
+    EXPECT_TRUE(folder.value().copy_in(around, "made.mp4", "recording.mp4").is_error()) << "an entry of the name is never replaced";
     auto const identity = folder.value().identity_of("recording.mp4");
     ASSERT_TRUE(identity.is_ok() && identity.value());
     EXPECT_EQ(identity.value()->size_bytes, 5000u);
     EXPECT_TRUE(folder.value().identity_of("../made.mp4").is_error()) << "a name, never a path";
 
     std::ofstream(root.path() / "taken.mp4") << "taken";
-    EXPECT_EQ(folder.value().move_out("recording.mp4", root.path() / "taken.mp4").value(), false);
+    EXPECT_EQ(folder.value().move_to("recording.mp4", around, "taken.mp4").value(), false);
     EXPECT_EQ(test::read_bytes(root.path() / "taken.mp4"), "taken");
-    ASSERT_EQ(folder.value().move_out("recording.mp4", root.path() / "vimlo-1.mp4").value(), true);
+    ASSERT_EQ(folder.value().move_to("recording.mp4", around, "vimlo-1.mp4").value(), true);
     EXPECT_EQ(platform::regular_file_identity(root.path() / "vimlo-1.mp4").value(), identity.value());
-    ASSERT_EQ(folder.value().move_in(root.path() / "vimlo-1.mp4", "recording.mp4").value(), true);
+    ASSERT_EQ(around.move_to("vimlo-1.mp4", folder.value(), "recording.mp4").value(), true);
     EXPECT_EQ(folder.value().identity_of("recording.mp4").value(), identity.value());
+    EXPECT_TRUE(folder.value().move_to("recording.mp4", around, "../up.mp4").is_error()) << "a name, never a path";
 
-    ASSERT_TRUE(platform::remove_own_folder(root.path() / "holder").is_ok());
+    ASSERT_TRUE(around.remove_folder("holder").is_ok());
     EXPECT_EQ(test::names_in(root.path()), (std::set<std::string> { "made.mp4", "taken.mp4" }));
-    EXPECT_TRUE(platform::remove_own_folder(root.path() / "holder").is_ok()) << "nothing to do";
+    EXPECT_TRUE(around.remove_folder("holder").is_ok()) << "nothing to do";
 }
 
 } // namespace

@@ -136,22 +136,22 @@ TEST(DeletedAfterAKillWhileItsFolderGoes, StaysDeletedAtTheNextStart)
         test::copy_take_fixture(traced_work);
         auto const log = traced.path() / "log";
         ASSERT_EQ(stop_under_strace({ traced_work, traced.path() / "Vimlo" / "vimlo-20260101-120005.mp4", traced.path() / "answer" },
-                      { "-o", log.string(), "-e", "trace=unlink" }),
+                      { "-o", log.string(), "-e", "trace=unlinkat" }),
             "ok");
         std::ifstream lines(log);
         std::size_t count = 0;
         for (std::string line; std::getline(lines, line);) {
-            if (!line.starts_with("unlink("))
+            if (!line.starts_with("unlinkat("))
                 continue;
             ++count;
-            if (line.find("/seg-001.mp4\"") != std::string::npos)
+            if (line.find("\"seg-001.mp4\"") != std::string::npos)
                 second_segment = count;
         }
         ASSERT_GT(second_segment, 0u);
     }
 
     EXPECT_EQ(stop_under_strace({ work, wanted, root.path() / "answer" },
-                  { "-e", "trace=unlink", "-e", "inject=unlink:signal=KILL:when=" + std::to_string(second_segment) }),
+                  { "-e", "trace=unlinkat", "-e", "inject=unlinkat:signal=KILL:when=" + std::to_string(second_segment) }),
         "");
     ASSERT_TRUE(fs::exists(wanted)) << "the recording was named before its folder began to go";
     ASSERT_TRUE(fs::exists(work / "seg-000.mp4") || fs::exists(work / "seg-001.mp4")) << "a segment is left";

@@ -222,10 +222,13 @@ TEST_P(FlushedBeforeMediaGo, TheSourcesBeforeTheMakingTheMadeFilesBeforeTheirNam
     EXPECT_LT(first_line_with(lines, { "fsync(", "<" + making + ">" }, making_run), made_named);
     auto const recorded_made = first_line_with(lines, { "rename(", ".placing.new-", "placing\"" }, made_named);
 
-    auto const named = first_line_with(lines, { "renameat2(", "\"recording.mp4\"", "\"" + recording + "\"" });
+    // Named through the output folder's descriptor, which strace shows with its path.
+    auto const into_output = [&](std::string const& name) { return "<" + output.string() + ">, \"" + name + "\""; };
+    auto const named = first_line_with(lines, { "renameat2(", "\"recording.mp4\"", into_output(recording_name()) });
     ASSERT_LT(named, segment_gone) << "the recording is named before its segment goes";
     EXPECT_LT(recorded_made, named) << "after the record says it is made";
-    auto const webcam_named = first_line_with(lines, { "renameat2(", "\"recording.mp4.webcam.mp4\"", "\"" + recording + ".webcam.mp4\"" });
+    auto const webcam_named
+        = first_line_with(lines, { "renameat2(", "\"recording.mp4.webcam.mp4\"", into_output(recording_name() + ".webcam.mp4") });
     ASSERT_LT(webcam_named, named) << "its webcam side file before it";
     EXPECT_LT(first_line_with(lines, { "fsync(", "<" + making + ".webcam.mp4>" }), webcam_named);
     auto const folder_synced = first_line_with(lines, { "fsync(", "<" + output.string() + ">" }, named);
@@ -356,7 +359,7 @@ TEST(PlacingInside, LeftSideFiles)
         GTEST_SKIP() << "runs inside the tests above only";
     auto const output = *root / "Vimlo";
     auto const finished = place_abandoned_take(
-        work_folder_in(output), [&] { return output / recording_name(); }, [] { return TakePieces {}; });
+        work_folder_in(output), output, [&] { return output / recording_name(); }, [] { return TakePieces {}; });
     EXPECT_EQ(finished.outcome, AbandonedTake::Outcome::Finished);
     say_done(*root);
 }

@@ -180,9 +180,9 @@ TEST_P(PowerCutWhilePlacing, AtEachCallKeepsWhatReachedTheDiskOnceAfterTheNextSt
 INSTANTIATE_TEST_SUITE_P(Calls, PowerCutWhilePlacing,
     testing::Values(KillCase { Placer::Stop, "fsync" }, KillCase { Placer::Stop, "fsync", OnTheDisk::TheFirstStretch },
         KillCase { Placer::Stop, "rename" }, KillCase { Placer::Stop, "renameat2" }, KillCase { Placer::Stop, "unlink" },
-        KillCase { Placer::Stop, "rmdir" }, KillCase { Placer::Recovery, "fsync" }, KillCase { Placer::Recovery, "rename" },
-        KillCase { Placer::Recovery, "renameat2" }, KillCase { Placer::Recovery, "unlink" },
-        KillCase { Placer::Recovery, "rmdir" }),
+        KillCase { Placer::Stop, "unlinkat" }, KillCase { Placer::Stop, "rmdir" }, KillCase { Placer::Recovery, "fsync" },
+        KillCase { Placer::Recovery, "rename" }, KillCase { Placer::Recovery, "renameat2" },
+        KillCase { Placer::Recovery, "unlink" }, KillCase { Placer::Recovery, "unlinkat" }, KillCase { Placer::Recovery, "rmdir" }),
     case_name);
 
 // --- the real back end ---------------------------------------------------------------------------

@@ -194,12 +194,12 @@ TEST(NamedTake, OfARecordingThatIsGoneGoesWithItsFolderAndOneOutOfReachWaits)
     ASSERT_TRUE(write_placing_record(work, record).on_disk.is_ok());
     auto const nothing = [] { return TakePieces {}; };
     auto const wanted = [&] { return root.path() / "vimlo-20260101-120000.mp4"; };
-    EXPECT_EQ(place_abandoned_take(work, wanted, nothing).outcome, AbandonedTake::Outcome::Kept);
+    EXPECT_EQ(place_abandoned_take(work, root.path() / "unmounted", wanted, nothing).outcome, AbandonedTake::Outcome::Kept);
     EXPECT_TRUE(fs::exists(work / "cam-000.mp4"));
 
     record.recording = root.path() / "vimlo-20260101-120000.mp4";
     ASSERT_TRUE(write_placing_record(work, record).on_disk.is_ok());
-    EXPECT_EQ(place_abandoned_take(work, wanted, nothing).outcome, AbandonedTake::Outcome::Finished);
+    EXPECT_EQ(place_abandoned_take(work, root.path(), wanted, nothing).outcome, AbandonedTake::Outcome::Finished);
     EXPECT_FALSE(fs::exists(work));
     EXPECT_FALSE(fs::exists(root.path() / "vimlo-20260101-120000.mp4.webcam.mp4"));
 }
