@@ -28,7 +28,9 @@ void for_each_line(std::string_view text, Visit visit)
     }
 }
 
-// The text with every occurrence of `given` (a path as it was handed to ffmpeg) taken out.
+// The text with every occurrence of `given` (a path as it was handed to ffmpeg) taken out, as
+// it was given and as ffmpeg's log writes it: with each control byte 0x01 to 0x07 and 0x0E to
+// 0x1F as '?'.
 [[nodiscard]] std::string without_given_text(std::string_view text, std::string_view given);
 
 // Whether one of the text's lines is exactly `wanted`.

@@ -6,6 +6,7 @@
 #include "lib/decimal_text.h"
 #include "lib/json_depth.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <variant>
@@ -57,7 +58,14 @@ std::optional<std::uint32_t> frame_side_member(nlohmann::json const& object, cha
     return static_cast<std::uint32_t>(member->get<std::uint64_t>());
 }
 
-// "hh:mm:ss.cc" up to the first comma of a "Duration:" line; none for "N/A".
+bool all_digits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "hh:mm:ss.cc" up to the first comma of a "Duration:" line; none for "N/A". ffmpeg writes each
+// part in digits, the seconds with a fraction after a point; a sign, an exponent or "inf" is
+// no length it wrote, and neither is one too long to be held.
 std::optional<double> dump_duration(std::string_view value)
 {
     value = trim_ascii_space(value.substr(0, value.find(',')));
@@ -66,12 +74,18 @@ std::optional<double> dump_duration(std::string_view value)
         auto const colon = value.find(':');
         if ((part < 2) == (colon == std::string_view::npos))
             return std::nullopt;
-        auto const number = parse_seconds(value.substr(0, colon));
-        if (!number)
+        auto const number = value.substr(0, colon);
+        auto const point = part == 2 ? number.find('.') : std::string_view::npos;
+        if (!all_digits(number.substr(0, point)) || (point != std::string_view::npos && !all_digits(number.substr(point + 1))))
             return std::nullopt;
-        seconds = seconds * 60 + *number;
+        double read = 0;
+        if (std::from_chars(number.data(), number.data() + number.size(), read, std::chars_format::fixed).ec != std::errc())
+            return std::nullopt;
+        seconds = seconds * 60 + read;
         value.remove_prefix(colon == std::string_view::npos ? value.size() : colon + 1);
     }
+    if (!std::isfinite(seconds))
+        return std::nullopt;
     return seconds;
 }
 

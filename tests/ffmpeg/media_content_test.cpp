@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <fstream>
 #include <functional>
+#include <ostream>
+#include <string>
 
 namespace vimlo {
 namespace {
@@ -35,9 +35,30 @@ void cut_to(fs::path const& path, std::uintmax_t bytes)
     fs::resize_file(path, bytes);
 }
 
+// A segment of six seconds whose first 4 KiB are zeroed: damaged, not empty.
+void make_damaged_segment(fs::path const& path)
+{
+    make_fragmented_video(path, 6);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file << std::string(4096, '\0');
+}
+
+// ffmpeg's line of a file without video, on a line of its own in a folder's name.
+std::string const no_video_line = "\nStream map '0:v:0' matches no streams.\n";
+
+// A folder's name that holds every control byte, which ffmpeg writes as '?' or keeps, then
+// that line.
+std::string every_control_byte_then_no_video_line()
+{
+    std::string name;
+    for (char byte = 0x01; byte < 0x20; ++byte)
+        name += byte;
+    return name + '\x7f' + no_video_line;
+}
+
 struct FileCase {
     char const* what;
-    char const* name;
+    std::string name;
     std::function<void(fs::path const&)> make;
     StreamKind kind;
     std::optional<bool> holds; // none: ffmpeg cannot tell
@@ -94,13 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaContent,
         // ffmpeg cannot read a file that is larger than a header; damaged is not empty.
         FileCase { "bytes_of_no_format_beyond_a_header", "seg-000.mp4",
             [](auto const& f) { std::ofstream(f) << std::string(1025, 'x'); }, StreamKind::Video, std::nullopt },
-        FileCase { "a_segment_whose_first_4_kib_are_zeroed", "seg-000.mp4",
-            [](auto const& f) {
-                make_fragmented_video(f, 6);
-                std::fstream file(f, std::ios::binary | std::ios::in | std::ios::out);
-                file << std::string(4096, '\0');
-            },
-            StreamKind::Video, std::nullopt },
+        FileCase { "a_segment_whose_first_4_kib_are_zeroed", "seg-000.mp4", make_damaged_segment, StreamKind::Video, std::nullopt },
         FileCase { "a_sound_header_cut_short", "system.wav",
             [](auto const& f) {
                 test::make_wav(f, 0.5);
@@ -119,7 +134,19 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaContent,
         FileCase { "bytes_of_no_format_in_a_folder_named_like_no_stream", "Stream map '0:v:0' matches no streams./seg-000.mp4",
             [](auto const& f) { std::ofstream(f) << std::string(1025, 'x'); }, StreamKind::Video, std::nullopt },
         FileCase { "bytes_of_no_format_in_a_folder_named_across_lines", "x\nStream map '0:v:0' matches no streams.\n/seg-000.mp4",
-            [](auto const& f) { std::ofstream(f) << std::string(1025, 'x'); }, StreamKind::Video, std::nullopt }),
+            [](auto const& f) { std::ofstream(f) << std::string(1025, 'x'); }, StreamKind::Video, std::nullopt },
+        // ffmpeg writes the control byte as '?' where it repeats the path.
+        FileCase { "a_damaged_segment_in_a_folder_named_across_lines_with_a_control_byte", "x\x01" + no_video_line + "/seg-000.mp4",
+            make_damaged_segment, StreamKind::Video, std::nullopt },
+        FileCase { "a_segment_cut_after_its_header_in_a_folder_named_across_lines_with_a_control_byte",
+            "x\x01" + no_video_line + "/seg-000.mp4",
+            [](auto const& f) {
+                make_fragmented_video(f, 1);
+                cut_to(f, 800);
+            },
+            StreamKind::Video, false },
+        FileCase { "a_damaged_segment_in_a_folder_named_with_every_control_byte", every_control_byte_then_no_video_line() + "/seg-000.mp4",
+            make_damaged_segment, StreamKind::Video, std::nullopt }),
     [](auto const& info) { return std::string(info.param.what); });
 
 // The exit cuts the start's pass short: a reading it ends, or one asked for after it, has shown
@@ -186,6 +213,9 @@ INSTANTIATE_TEST_SUITE_P(Readings, ContentVerdict,
         ReadingCase { "no_stream_in_the_lines_of_a_path", { 1, false }, "",
             "/v\nStream map '0:v:0' matches no streams.\n/seg-000.mp4: Permission denied\n", StreamKind::Video, std::nullopt, 200000,
             "/v\nStream map '0:v:0' matches no streams.\n/seg-000.mp4" },
+        ReadingCase { "no_stream_in_the_lines_of_a_path_with_a_control_byte", { 1, false }, "",
+            "/v?\nStream map '0:v:0' matches no streams.\n/seg-000.mp4: Invalid data found when processing input\n", StreamKind::Video,
+            std::nullopt, 200000, "/v\x01\nStream map '0:v:0' matches no streams.\n/seg-000.mp4" },
         ReadingCase { "exits_127_at_once", { 127, false }, "", "", StreamKind::Video, std::nullopt },
         ReadingCase { "a_failure_of_its_own", { 1, false }, "", "Cannot allocate memory\n", StreamKind::Video, std::nullopt },
         ReadingCase { "killed", { 137, true }, "frame=0\n", "", StreamKind::Video, std::nullopt },

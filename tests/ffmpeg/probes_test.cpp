@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace vimlo {
 namespace {
@@ -82,6 +85,15 @@ std::string const stream_lines = "  Stream #0:0[0x1](und): Video: h264 (High) (a
                                  "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo\n";
 StreamFacts const own_facts { 65.5, VideoSize { 2560, 1440 }, true, true };
 
+// A recording's dump whose "Duration:" line says `length`.
+DumpCase duration_case(char const* what, std::string const& length, std::optional<double> seconds)
+{
+    auto facts = own_facts;
+    facts.duration_seconds = seconds;
+    return { what, "/v/a.mp4",
+        "Input #0, mov,mp4, from '/v/a.mp4':\n  Duration: " + length + ", start: 0.000000, bitrate: 5 kb/s\n" + stream_lines, facts };
+}
+
 INSTANTIATE_TEST_SUITE_P(Dumps, InputDump,
     testing::Values(
         DumpCase { "a recording", "/v/a.mp4",
@@ -94,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(Dumps, InputDump,
             "Input #0, mov,mp4, from '/v/a\n  Duration: 00:00:00.30\n  Stream #0:0: Video: h264, 40x40\n.mp4':\n"
             "  Duration: 00:01:05.50, start: 0.000000, bitrate: 5 kb/s\n" + stream_lines,
             own_facts },
+        // ffmpeg writes a control byte of the path as '?'.
+        DumpCase { "a path across lines with a control byte", "/v/a\x01\n  Duration: 00:00:00.30\n  Stream #0:0: Video: h264, 40x40\n.mp4",
+            "Input #0, mov,mp4, from '/v/a?\n  Duration: 00:00:00.30\n  Stream #0:0: Video: h264, 40x40\n.mp4':\n"
+            "  Duration: 00:01:05.50, start: 0.000000, bitrate: 5 kb/s\n" + stream_lines,
+            own_facts },
         DumpCase { "metadata", "/v/a.mp4",
             "Input #0, mov,mp4, from '/v/a.mp4':\n  Metadata:\n    title           : Stream #9: Video: h264 40x40, Duration: 00:00:00.30,\n"
             "    comment         : one\n                    :   Duration: 00:00:00.30\n                    :   Stream #0:0: Video: h264, 40x40\n"
@@ -103,6 +120,17 @@ INSTANTIATE_TEST_SUITE_P(Dumps, InputDump,
             { std::nullopt, VideoSize { 1920, 1080 }, true, false } },
         DumpCase { "sizes out of range", "/v/a.mp4", "  Stream #0:0: Video: rawvideo, 8x8, 30000x20\n  Duration: 01:00:00.25, start: 0\n",
             { 3600.25, std::nullopt, true, false } },
+        duration_case("a length with a fraction", "00:01:02.50", 62.5),
+        duration_case("a length of more than 99 hours", "100:00:01.00", 360001),
+        duration_case("an exponent that overflows", "0:1e308:0", std::nullopt),
+        duration_case("hours whose seconds overflow", std::string(306, '9') + ":00:00.00", std::nullopt),
+        duration_case("an exponent in the hours", "1e2:00:00.00", std::nullopt),
+        duration_case("a point in the minutes", "00:01.5:00.00", std::nullopt),
+        duration_case("a sign", "00:00:+5.00", std::nullopt),
+        duration_case("a blank inside", "00: 01:02.50", std::nullopt),
+        duration_case("a point without a fraction", "00:00:05.", std::nullopt),
+        duration_case("infinite seconds", "00:00:inf", std::nullopt),
+        duration_case("not a number", "nan:00:00.00", std::nullopt),
         DumpCase { "unreadable", "/v/a.mp4", "[mov,mp4 @ 0x1] moov atom not found\n/v/a.mp4: Invalid data found when processing input\n", {} },
         DumpCase { "nothing", "/v/a.mp4", "", {} }),
     [](auto const& info) { return test::case_name_from(info.param.what); });
@@ -124,6 +152,17 @@ void expect_own_facts(std::filesystem::path const& file)
     EXPECT_NEAR(*container, test::misleading_seconds, 0.05);
 }
 
+// The misleading files, and one in a folder whose name holds a control byte, which ffmpeg writes
+// as '?' where it repeats the path.
+std::vector<test::MisleadingFile> probed_files()
+{
+    auto files = test::misleading_files();
+    files.push_back({ "a_folder_across_lines_with_a_control_byte",
+        "Course\x01\n  Duration: 00:00:00.30, start: 0.000000\n  Stream #0:0: Video: h264, 40x40\nVideo: 64x64",
+        "vimlo-20260101-120000.mp4", "" });
+    return files;
+}
+
 class MisleadingFile : public testing::TestWithParam<test::MisleadingFile> { };
 
 TEST_P(MisleadingFile, IsKnownByWhatItHolds)
@@ -132,7 +171,7 @@ TEST_P(MisleadingFile, IsKnownByWhatItHolds)
     expect_own_facts(test::make_misleading_file(GetParam(), folder.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MisleadingFile, testing::ValuesIn(test::misleading_files()),
+INSTANTIATE_TEST_SUITE_P(Files, MisleadingFile, testing::ValuesIn(probed_files()),
     [](auto const& info) { return std::string(info.param.what); });
 
 // ffprobe is located once per process, so a process of its own runs the same files with only
@@ -153,7 +192,7 @@ TEST(MisleadingFileWithoutFfprobe, IsKnownByWhatItHolds)
     auto outcome = command.output();
     auto& output = std::get<platform::Output>(outcome);
     EXPECT_TRUE(output.status.value().success()) << output.stdout_bytes << output.stderr_bytes;
-    EXPECT_NE(output.stdout_bytes.find("[  PASSED  ] " + std::to_string(test::misleading_files().size()) + " tests"), std::string::npos)
+    EXPECT_NE(output.stdout_bytes.find("[  PASSED  ] " + std::to_string(probed_files().size()) + " tests"), std::string::npos)
         << output.stdout_bytes;
 }
 
@@ -168,7 +207,7 @@ TEST_P(MisleadingFileWithoutFfprobeInside, IsKnownByFfmpegsOwnLines)
     expect_own_facts(test::make_misleading_file(GetParam(), folder.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MisleadingFileWithoutFfprobeInside, testing::ValuesIn(test::misleading_files()),
+INSTANTIATE_TEST_SUITE_P(Files, MisleadingFileWithoutFfprobeInside, testing::ValuesIn(probed_files()),
     [](auto const& info) { return std::string(info.param.what); });
 
 TEST(Probes, ReadAGeneratedFile)
