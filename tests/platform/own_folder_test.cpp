@@ -71,5 +71,31 @@ TEST(OwnFolder, MovesFilesInAndOutWithoutReplacingAndGoesWithWhatItHolds)
     EXPECT_TRUE(around.remove_folder("holder").is_ok()) << "nothing to do";
 }
 
+// The output folder is the user's and may be reached through a link of theirs; once it is held,
+// the names given there go where it led when it was held, whatever the link leads to since.
+TEST(OwnFolder, AHeldFolderStaysWhereItsPathLedWhenItWasHeld)
+{
+    test::TempDir root;
+    auto const videos = root.path() / "videos";
+    auto const elsewhere = root.path() / "elsewhere";
+    fs::create_directories(videos);
+    fs::create_directories(elsewhere);
+    auto const link = root.path() / "Vimlo";
+    fs::create_directory_symlink(videos, link);
+    auto const output = platform::OwnFolder::hold(link);
+    ASSERT_TRUE(output.is_ok()) << output.error().text();
+    auto const work = platform::OwnFolder::make(root.path() / "work");
+    ASSERT_TRUE(work.is_ok());
+    std::ofstream(root.path() / "work" / "recording.mp4") << "made";
+
+    fs::remove(link);
+    fs::create_directory_symlink(elsewhere, link);
+    ASSERT_EQ(work.value().move_to("recording.mp4", output.value(), "vimlo-1.mp4").value(), true);
+
+    EXPECT_EQ(test::names_in(videos), std::set<std::string> { "vimlo-1.mp4" });
+    EXPECT_TRUE(test::names_in(elsewhere).empty()) << "nothing goes where the link leads now";
+    EXPECT_TRUE(platform::OwnFolder::hold(root.path() / "missing").is_error());
+}
+
 } // namespace
 } // namespace vimlo

@@ -17,6 +17,7 @@
 #include "support/recording_files.h"
 #include "support/take_fixture.h"
 #include "support/temp_dir.h"
+#include "support/tracer.h"
 
 #include <gtest/gtest.h>
 
@@ -187,65 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Calls, PowerCutWhilePlacing,
 
 // --- the real back end ---------------------------------------------------------------------------
 
-// Whether a tracer has attached to the process.
-bool traced(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("TracerPid:"))
-            return std::stoi(line.substr(10)) != 0;
-    }
-    return false;
-}
-
-// strace attached to the back end's thread that runs the commands, logging what it does to files
-// into `log`, with `more` options; detached when this goes.
-class Tracer {
-public:
-    Tracer(pid_t pid, fs::path const& log, std::vector<std::string> const& more = {})
-    {
-        using namespace std::chrono_literals;
-        std::vector<std::string> command { "strace", "-p", std::to_string(pid) };
-        for (auto const& option : test::PowerCut::tracing(log))
-            command.push_back(option);
-        command.insert(command.end(), more.begin(), more.end());
-        m_tracer.emplace(command);
-        auto const until = std::chrono::steady_clock::now() + 20s;
-        while (!traced(pid) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(10ms);
-        EXPECT_TRUE(traced(pid));
-        m_pid = pid;
-    }
-    ~Tracer() { detach(); }
-    Tracer(Tracer const&) = delete;
-    Tracer& operator=(Tracer const&) = delete;
-
-    // Waits for strace to end (the traced process ended, or strace killed it).
-    void wait()
-    {
-        if (m_tracer)
-            m_tracer->wait();
-        m_tracer.reset();
-    }
-
-    // Lets the process go on untraced.
-    void detach()
-    {
-        using namespace std::chrono_literals;
-        if (!m_tracer)
-            return;
-        m_tracer->interrupt();
-        m_tracer.reset();
-        auto const until = std::chrono::steady_clock::now() + 20s;
-        while (traced(m_pid) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(10ms);
-    }
-
-private:
-    std::optional<test::BackgroundProcess> m_tracer;
-    pid_t m_pid { -1 };
-};
-
 // The real back end (vimlo-invoke) records a short take with system sound, a pause and the
 // smooth cursor, the disk brought up to date just before it starts, so that what the take writes
 // is in the page cache as a real stop finds it; its stop is sent while strace kills it at each
@@ -277,7 +219,7 @@ TEST(PowerCutWhileARealSessionStops, AtEachFlushKeepsTheTakeOnceWithItsSoundAndC
             ASSERT_TRUE(session.call("output_directory").contains("ok"));
             test::PowerCut const cut(home.path());
             {
-                Tracer const take(session.pid(), take_log);
+                test::Tracer const take(session.pid(), take_log);
                 ASSERT_TRUE(session.call("start_recording", { { "settings", settings } }).contains("ok"));
                 (void)test::run_program({ "xdotool", "mousemove", "200", "200", "sleep", "0.5", "mousemove", "600", "400", "sleep", "0.9" });
                 ASSERT_TRUE(session.call("pause_recording").contains("ok"));
@@ -288,7 +230,7 @@ TEST(PowerCutWhileARealSessionStops, AtEachFlushKeepsTheTakeOnceWithItsSoundAndC
             auto const work = test::session_folders(output);
             ASSERT_EQ(work.size(), 1u);
 
-            Tracer stop(session.pid(), stop_log, { "-e", "inject=fsync:signal=KILL:when=" + std::to_string(kill_at) });
+            test::Tracer stop(session.pid(), stop_log, { "-e", "inject=fsync:signal=KILL:when=" + std::to_string(kill_at) });
             session.send("stop_recording");
             auto const answer = session.next_answer(60s);
             finished = answer.contains("ok");

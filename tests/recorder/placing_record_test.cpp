@@ -73,6 +73,9 @@ TEST(PlacingRecordParse, RefusesWhatIsNotAWholeRecordOrLeadsElsewhere)
              replaced(".vimlo-placing-803-1b2c3d", "../../elsewhere"),
              replaced(".vimlo-placing-803-1b2c3d", ".vimlo-placing-803-1b2c3d/x"),
              replaced("end", "what\nend"),
+             // The system reads a path only up to a NUL: "/.." would pass for a name.
+             replaced("/v/vimlo-1.mp4", std::string("/..\0/x", 6)),
+             replaced("left .cursor.json", std::string("left .cursor.json\0", 18)),
          }) {
         EXPECT_EQ(parse_placing_record(text), std::nullopt) << text;
     }
@@ -86,6 +89,21 @@ TEST(PlacingRecordParse, ReadsTheFirstFormatAsWhatItMeant)
                                    "file recording 2049 17 123456\nend\n"),
         (PlacingRecord { PlacingStep::Chosen, "/v/vimlo-1.mp4", {}, { { ".webcam.mp4", { 7, 8 } }, { "", { 17, 123456 } } }, {} }));
     EXPECT_EQ(parse_placing_record("vimlo take placing 1\nstep made\nrecording /v/vimlo-1.mp4\nend\n"), std::nullopt);
+}
+
+// Only the names the program gives a recording: from a session's stamp, numbered when a work
+// folder of the same second or the name itself was taken; a start believes a record only when
+// its recording has one.
+TEST(OwnRecordingName, IsTheStampedNameNumberedAtMostTwice)
+{
+    for (auto const* name : { "vimlo-20260101-120000.mp4", "vimlo-20260101-120000-2.mp4", "vimlo-20260101-120000-2-3.mp4",
+             "vimlo-20261231-235959-1000.mp4" })
+        EXPECT_TRUE(is_own_recording_name(name)) << name;
+    for (auto const* name : { "evil.desktop", "vimlo-20260101-120000.desktop", "vimlo-20260101-120000.mp4.cursor.json",
+             ".vimlo-20260101-120000.mp4", "vimlo-2026-120000.mp4", "vimlo-2026010a-120000.mp4", "vimlo-20260101_120000.mp4",
+             "vimlo-20260101-120000-.mp4", "vimlo-20260101-120000-02.mp4", "vimlo-20260101-120000-2x.mp4",
+             "vimlo-20260101-120000-10000.mp4", "vimlo-20260101-120000-2-3-4.mp4", "vimlo-20260101-120000.mp4/x", "" })
+        EXPECT_FALSE(is_own_recording_name(name)) << name;
 }
 
 TEST(PlacingRecordFile, NoneIsNoneAndOneThatDoesNotReadIsAnError)
