@@ -242,6 +242,11 @@ std::optional<PlacingRecord> parse_placing_record(std::string_view text)
             return std::nullopt;
         }
     }
+    // Until its recording is named, a take's record names the made recording: without it, it
+    // names nothing to place.
+    if (record.step != PlacingStep::Named
+        && std::ranges::none_of(record.files, [](PlacedFile const& file) { return file.suffix.empty(); }))
+        return std::nullopt;
     return record;
 }
 

@@ -698,7 +698,8 @@ std::optional<AbandonedTake> finish_chosen_take(fs::path const& work_folder, Pla
         // Named and then removed or renamed by its owner: the folder goes, and the record first
         // says so, so that nothing left of it is ever made again.
         PlacingRecord named { PlacingStep::Named, record.recording, record.holder, {}, {} };
-        named.files.push_back({ "", *identity_recorded(record, "") });
+        if (auto const ours = identity_recorded(record, ""))
+            named.files.push_back({ "", *ours });
         holder.reset();
         return finish_named_take_recorded(work_folder, std::move(named));
     }

@@ -76,6 +76,8 @@ TEST(PlacingRecordParse, RefusesWhatIsNotAWholeRecordOrLeadsElsewhere)
              // The system reads a path only up to a NUL: "/.." would pass for a name.
              replaced("/v/vimlo-1.mp4", std::string("/..\0/x", 6)),
              replaced("left .cursor.json", std::string("left .cursor.json\0", 18)),
+             // Made or chosen, a take names its recording.
+             std::string("vimlo take placing 2\nstep chosen\nrecording /v/vimlo-1.mp4\nfile .webcam.mp4 2 3\nend\n"),
          }) {
         EXPECT_EQ(parse_placing_record(text), std::nullopt) << text;
     }
