@@ -78,7 +78,17 @@ Result<void> concat_segments(std::vector<std::filesystem::path> const& segments,
     auto const names = concat_list_names(segments, list);
     if (!names)
         return join_failed();
-    VIMLO_TRY(platform::write_file(list, concat_list_text(*names)));
+    // The list and the output are the join's own, made new: whatever stands under their names (a
+    // link put into a work folder that others may write) goes first, so that neither the list
+    // nor ffmpeg's output is ever written through it.
+    std::error_code gone;
+    std::filesystem::remove(list, gone);
+    std::filesystem::remove(output, gone);
+    {
+        auto file = VIMLO_TRY(platform::create_new_file(list));
+        VIMLO_TRY(file.write_all(concat_list_text(*names)));
+        VIMLO_TRY(file.close_reporting());
+    }
     auto command = VIMLO_TRY(ffmpeg_command());
     // The list as an absolute path: a relative one that starts like "name:" would be read as a
     // protocol, and relative names in the list are read against it.

@@ -50,6 +50,9 @@ std::vector<CapturedSound> sounds_in(fs::path const& folder)
     for (char const* name : { "system.wav", "mic.wav" }) {
         auto const path = folder / name;
         std::error_code error;
+        // A link is not the session's sound: it is neither read into the take nor repaired.
+        if (fs::symlink_status(path, error).type() != fs::file_type::regular)
+            continue;
         auto const size = fs::file_size(path, error);
         if (!error && size > wav_header_size && repair_wav_sizes(path))
             sounds.push_back({ path, read_sound_journal(path).value_or(SoundStretches {}) });

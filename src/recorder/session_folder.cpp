@@ -37,8 +37,10 @@ std::vector<std::filesystem::path> segment_files_in(std::filesystem::path const&
     std::filesystem::directory_iterator entries(folder, error);
     for (auto const end = std::filesystem::directory_iterator(); !error && entries != end; entries.increment(error)) {
         auto const index = segment_index(entries->path().filename().native(), prefix);
+        // A link is never a segment of the session's: it would make a recording of another file
+        // of the user's, in a folder that others may read.
         std::error_code kind;
-        if (index && entries->is_regular_file(kind))
+        if (index && entries->is_regular_file(kind) && !entries->is_symlink(kind))
             found.emplace_back(*index, entries->path());
     }
     std::sort(found.begin(), found.end());

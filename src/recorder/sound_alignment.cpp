@@ -178,7 +178,11 @@ Result<void> write_cut_sound(std::filesystem::path const& sound_path, std::vecto
     auto const sound = read_sound_file(in.get(), sound_path);
     if (!sound)
         return AppError::message("the sound file cannot be read");
-    auto const out = VIMLO_TRY(platform::open_stream_file(output, "wb"));
+    // Made new beside the sound, never written through what stands under its name (a link put
+    // into a folder that others may write).
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+    auto const out = VIMLO_TRY(platform::open_stream_file(output, "wbx"));
 
     auto const block = sound->format.block_align_bytes;
     std::uint64_t total = 0;

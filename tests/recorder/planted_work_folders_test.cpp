@@ -7,6 +7,7 @@
 #include "support/last_take.h"
 #include "support/media.h"
 #include "support/recording_files.h"
+#include "support/take_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,42 @@ INSTANTIATE_TEST_SUITE_P(Records, PlantedWorkFolder,
                 write(work / "placing", record_text("made", home.output() / "notes.mp4", identity_of(work / "recording.mp4")));
             } }),
     [](auto const& info) { return std::string(info.param.what); });
+
+// A work folder put there without a record, some of whose files are links to the user's own
+// (a video of theirs as a segment, a sound of theirs as the take's, their notes under the names
+// the join writes): the take is made of the folder's own files only, nothing is read into it
+// through a link, and nothing is written through one.
+TEST(PlantedLinks, AreNeitherReadIntoTheTakeNorWrittenThrough)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs X (scripts/with-services)";
+    test::TempDir root;
+    Home const home { root.path() };
+    fs::create_directories(home.documents());
+    fs::create_directories(home.root / "Pictures" / "Vimlo");
+    test::make_video(home.documents() / "private.mp4", 3.0, 320, 240);
+    test::make_wav(home.documents() / "voice.wav", 2.0);
+    write(home.documents() / "notes.txt", "their own notes");
+    write(home.documents() / "list.txt", "their own list");
+    auto const work = home.output() / ".vimlo-session-20260101-120000";
+    test::copy_take_fixture(work, { .webcam = false, .sound = false });
+    fs::create_symlink(home.documents() / "private.mp4", work / "seg-002.mp4");
+    fs::create_symlink(home.documents() / "voice.wav", work / "system.wav");
+    fs::create_symlink(home.documents() / "notes.txt", work / "joined.mp4");
+    fs::create_symlink(home.documents() / "list.txt", work / "joined.concat.txt");
+    auto const elsewhere = tree_of(home.root, { home.output(), home.root / ".vimlo" });
+
+    test::InvokeSession start(home.root);
+    auto const placed = start.wait_for_event("vimlo://recovered");
+    (void)start.finish();
+
+    ASSERT_TRUE(placed) << "the folder's own segments make its take";
+    EXPECT_EQ(tree_of(home.root, { home.output(), home.root / ".vimlo" }), elsewhere) << "nothing is written through a link";
+    auto const probe = test::probe_media(placed->get<std::string>());
+    EXPECT_LT(test::duration_of(probe), 2.0) << "its two stretches, not the linked video";
+    EXPECT_EQ(test::stream_of(probe, "video")["width"], 160);
+    EXPECT_TRUE(test::codecs_of(probe, "audio").empty()) << "no sound read through a link";
+}
 
 } // namespace
 } // namespace vimlo
