@@ -6,7 +6,6 @@
 #include "lib/decimal_text.h"
 #include "lib/json_depth.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <variant>
@@ -58,11 +57,6 @@ std::optional<std::uint32_t> frame_side_member(nlohmann::json const& object, cha
     return static_cast<std::uint32_t>(member->get<std::uint64_t>());
 }
 
-bool all_digits(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // "hh:mm:ss.cc" up to the first comma of a "Duration:" line; none for "N/A". ffmpeg writes each
 // part in digits, the seconds with a fraction after a point; a sign, an exponent or "inf" is
 // no length it wrote, and neither is one too long to be held.
@@ -76,7 +70,9 @@ std::optional<double> dump_duration(std::string_view value)
             return std::nullopt;
         auto const number = value.substr(0, colon);
         auto const point = part == 2 ? number.find('.') : std::string_view::npos;
-        if (!all_digits(number.substr(0, point)) || (point != std::string_view::npos && !all_digits(number.substr(point + 1))))
+        auto const whole = number.substr(0, point);
+        auto const fraction = point == std::string_view::npos ? std::string_view("0") : number.substr(point + 1);
+        if (whole.empty() || fraction.empty() || !is_decimal_digits(whole) || !is_decimal_digits(fraction))
             return std::nullopt;
         double read = 0;
         if (std::from_chars(number.data(), number.data() + number.size(), read, std::chars_format::fixed).ec != std::errc())

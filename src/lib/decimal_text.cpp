@@ -19,6 +19,11 @@ std::optional<std::int64_t> parse_signed_decimal(std::string_view text)
     return value;
 }
 
+bool is_decimal_digits(std::string_view text)
+{
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::string_view trim_ascii_space(std::string_view text)
 {
     constexpr std::string_view space = " \t\n\r\f\v";

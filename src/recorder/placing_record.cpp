@@ -1,5 +1,6 @@
 #include "recorder/placing_record.h"
 
+#include "lib/decimal_text.h"
 #include "library/side_files.h"
 
 #include <fmt/format.h>
@@ -140,17 +141,18 @@ bool is_own_recording_name(std::string_view name)
     if (!name.starts_with(prefix) || !name.ends_with(extension))
         return false;
     name = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
-    auto const digits = [](std::string_view part) { return std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; }); };
-    if (name.size() < 15 || !digits(name.substr(0, 8)) || name[8] != '-' || !digits(name.substr(9, 6)))
+    if (name.size() < 15 || !is_decimal_digits(name.substr(0, 8)) || name[8] != '-' || !is_decimal_digits(name.substr(9, 6)))
         return false;
     name.remove_prefix(15);
+    // Each number as the numbering writes it: "-N", never with a leading zero.
     for (int numbers = 0; !name.empty(); ++numbers) {
-        auto const end = name.find('-', 1);
-        auto const number = name.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
-        // Numbered from 2, as a name taken is, never with a leading zero.
-        if (numbers == 2 || name[0] != '-' || number.empty() || number.size() > 4 || number[0] == '0' || !digits(number))
+        if (numbers == 2 || name[0] != '-')
             return false;
-        name.remove_prefix(1 + number.size());
+        name.remove_prefix(1);
+        auto const number = name.substr(0, name.find('-'));
+        if (number.empty() || number.size() > 4 || number[0] == '0' || !is_decimal_digits(number))
+            return false;
+        name.remove_prefix(number.size());
     }
     return true;
 }

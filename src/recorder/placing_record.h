@@ -76,8 +76,8 @@ struct PlacingRecord {
 // The record as the file holds it: a line a field, paths escaped so that any name fits.
 [[nodiscard]] std::string placing_record_text(PlacingRecord const&);
 // None for a text that is not a whole record, one that holds a NUL byte (which the system
-// would read as the end of a path), or one made or chosen that names no recording. The first build's records (which named the device and had
-// no step Made) read as what they meant.
+// would read as the end of a path), or one made or chosen that names no recording. The first
+// build's records (which named the device and had no step Made) read as what they meant.
 [[nodiscard]] std::optional<PlacingRecord> parse_placing_record(std::string_view text);
 
 // Replaces the folder's record, on the disk with its name before this answers ok.

@@ -150,9 +150,11 @@ bool shown_to_hold_nothing(fs::path const& folder)
 // placing writes names what a later start believes.
 std::string recording_name_for(std::string const& folder_name)
 {
-    auto const from_stamp = "vimlo-" + folder_name.substr(std::min(folder_name.size(), session_folder_prefix.size())) + ".mp4";
-    if (folder_name.starts_with(session_folder_prefix) && is_own_recording_name(from_stamp))
-        return from_stamp;
+    if (folder_name.starts_with(session_folder_prefix)) {
+        auto from_stamp = "vimlo-" + folder_name.substr(session_folder_prefix.size()) + ".mp4";
+        if (is_own_recording_name(from_stamp))
+            return from_stamp;
+    }
     return "vimlo-" + local_time_stamp() + ".mp4";
 }
 

@@ -175,11 +175,6 @@ std::size_t first_line_starting(std::string_view text, std::string_view prefix)
     return std::string_view::npos;
 }
 
-bool all_digits(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Decimal seconds of the Unix wall clock, microseconds at most kept; none for anything else,
 // and for a time the clock cannot hold: past its range (some 292 years on either side of 1970)
 // no frame was grabbed.
@@ -188,7 +183,7 @@ std::optional<std::chrono::system_clock::time_point> wall_clock_time(std::string
     auto const point = text.find('.');
     auto const whole_text = text.substr(0, point);
     auto const fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    if (!all_digits(whole_text) || !all_digits(fraction))
+    if (!is_decimal_digits(whole_text) || !is_decimal_digits(fraction))
         return std::nullopt;
     // One second short of the clock's end, so that the fraction added still fits.
     constexpr auto latest_second

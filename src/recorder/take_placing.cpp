@@ -766,14 +766,20 @@ std::optional<fs::path> own_place_of(fs::path const& named, fs::path const& work
     if (!is_own_recording_name(name))
         return std::nullopt;
     auto const folder = named.parent_path().lexically_normal();
-    for (auto const& place : { work_folder.parent_path(), output_folder }) {
+    auto const places = { work_folder.parent_path(), output_folder };
+    for (auto const& place : places) {
+        if (!place.empty() && place.lexically_normal() == folder)
+            return place / name;
+    }
+    // Written another way (through a link of the user's): the same folder by its identity.
+    auto const theirs = platform::folder_identity(folder);
+    if (theirs.is_error())
+        return std::nullopt;
+    for (auto const& place : places) {
         if (place.empty())
             continue;
-        if (place.lexically_normal() == folder)
-            return place / name;
-        auto const theirs = platform::folder_identity(folder);
         auto const ours = platform::folder_identity(place);
-        if (theirs.is_ok() && ours.is_ok() && theirs.value() == ours.value())
+        if (ours.is_ok() && ours.value() == theirs.value())
             return place / name;
     }
     return std::nullopt;
