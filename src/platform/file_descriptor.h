@@ -4,6 +4,7 @@
 
 #include "lib/result.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,11 @@ public:
     FileDescriptor& operator=(FileDescriptor const&) = delete;
 
     bool is_open() const { return m_fd >= 0; }
+    // A path that reaches the open file or folder itself ("/proc/self/fd/N"), in this process
+    // and in a child it starts, which keeps the descriptor under the same number when an
+    // argument names it so (process.h). A folder renamed, or another entry put under its name,
+    // changes nothing of what the path reaches.
+    [[nodiscard]] std::filesystem::path held_path() const;
     int fd() const { return m_fd; }
     void close();
     // Closes and reports what the system said, for files whose last write matters.

@@ -14,7 +14,9 @@
 #include "lib/result.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_facts.h"
+#include "platform/regular_file.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,6 +49,19 @@ public:
     // Removes the folder `name` with the files it holds; nothing when nothing has the name. A
     // link or a file under the name is the system's error, and stays.
     [[nodiscard]] Result<void> remove_folder(std::string_view name) const;
+
+    // Whether the user this program runs as owns the folder (every entry of a file system
+    // without owners, FAT or exFAT, is the mounting user's).
+    [[nodiscard]] Result<bool> is_this_users() const;
+    // A path that reaches the entry `name` (or, without one, the folder) through this folder's
+    // descriptor, for this process and for the children it starts with it among their arguments
+    // (process.h): the folder moved away and a link put under its name changes nothing of where
+    // a read or a write through it goes. Valid while this object lives.
+    [[nodiscard]] std::filesystem::path held_path(std::string_view name = {}) const;
+    // Every byte of its regular file `name`, as read_regular_file reads (regular_file.h).
+    [[nodiscard]] Result<std::string> read_file(std::string_view name, std::uint64_t most_bytes, Owner) const;
+    // Its regular file `name`, opened as RegularFile::open_in does.
+    [[nodiscard]] Result<RegularFile> open_file(std::string_view name, Owner) const;
 
     // The names of its entries, folders among them.
     [[nodiscard]] Result<std::vector<std::string>> names() const;

@@ -86,7 +86,9 @@ private:
 
 // A program, its arguments and its standard streams, from which children are started.
 // The environment and the working folder are inherited. Streams not set are connected to
-// nothing.
+// nothing. A file or folder that an argument reaches through one of this process's descriptors
+// (FileDescriptor::held_path, "/proc/self/fd/N…") is handed to the child under the same number,
+// so that the path reaches the same file there; no other descriptor is.
 class Command {
 public:
     // A program name without a slash is looked for on the search path.

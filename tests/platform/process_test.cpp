@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/own_folder.h"
 #include "support/fake_program.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
@@ -316,6 +317,39 @@ TEST(Process, StandardErrorGoesToTheGivenFile)
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "one\ntwo\n");
+}
+
+// A child handed a path through a folder this process holds reads and writes that folder, even
+// once it has been moved away and a link to another folder put under its name; a descriptor
+// that no argument names is not handed on.
+TEST(Process, APathThroughAHeldFolderReachesThatFolderInTheChild)
+{
+    test::TempDir root;
+    auto const work = root.path() / "work";
+    auto const elsewhere = root.path() / "elsewhere";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(work / "list.txt") << "ours";
+    std::ofstream(elsewhere / "list.txt") << "theirs";
+    auto held = OwnFolder::open(work);
+    ASSERT_TRUE(held.is_ok() && held.value());
+    auto const other = open_folder_handle(elsewhere);
+    ASSERT_TRUE(other.is_ok());
+    std::filesystem::rename(work, root.path() / "moved");
+    std::filesystem::create_directory_symlink(elsewhere, work);
+
+    Command command("sh");
+    command
+        .args({ "-c", "cat \"$1\"; echo made > \"$2\"; test -e /proc/self/fd/$3 && echo handed; true", "sh",
+            held.value()->held_path("list.txt").string(), held.value()->held_path("made.txt").string(),
+            std::to_string(other.value().fd()) })
+        .set_stdout(Stdio::pipe());
+    auto outcome = command.output();
+    auto& output = std::get<Output>(outcome);
+    EXPECT_TRUE(output.status.value().success());
+    EXPECT_EQ(output.stdout_bytes, "ours") << "read in the folder held, and no other descriptor handed on";
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "moved" / "made.txt"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "made.txt")) << "nothing written through the link";
 }
 
 TEST(Process, LinesComeWithoutTheirLineFeedAndALastUnendedLineCounts)

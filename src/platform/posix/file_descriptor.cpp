@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
+#include <string>
 #include <unistd.h>
 
 namespace vimlo::platform {
@@ -23,6 +24,11 @@ Result<void> FileDescriptor::close_reporting()
     if (fd >= 0 && ::close(fd) != 0)
         return AppError::io(errno);
     return {};
+}
+
+std::filesystem::path FileDescriptor::held_path() const
+{
+    return std::filesystem::path("/proc/self/fd") / std::to_string(m_fd);
 }
 
 void FileDescriptor::close()

@@ -109,6 +109,29 @@ Result<FolderIdentity> OwnFolder::identity() const
     return FolderIdentity { .device = static_cast<std::uint64_t>(status.st_dev), .inode = static_cast<std::uint64_t>(status.st_ino) };
 }
 
+Result<bool> OwnFolder::is_this_users() const
+{
+    return owned_by_this_user(m_folder);
+}
+
+std::filesystem::path OwnFolder::held_path(std::string_view name) const
+{
+    auto path = m_folder.held_path();
+    if (!name.empty())
+        path /= name;
+    return path;
+}
+
+Result<std::string> OwnFolder::read_file(std::string_view name, std::uint64_t most_bytes, Owner owner) const
+{
+    return read_regular_file_in(m_folder, name, most_bytes, owner);
+}
+
+Result<RegularFile> OwnFolder::open_file(std::string_view name, Owner owner) const
+{
+    return RegularFile::open_in(m_folder, name, owner);
+}
+
 Result<OwnFolder> OwnFolder::make_folder(std::string_view name) const
 {
     if (!is_plain_name(name))

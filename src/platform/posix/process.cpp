@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -206,7 +208,8 @@ void close_every_descriptor()
 // after a few such requests; the keeper hears them all and asks the program to end once, so
 // that it finishes its file. Its own end mirrors the program's, and comes only once the program
 // has been reaped: whoever waits for the keeper waits for the program.
-[[noreturn]] void keep_child(pid_t parent, ChildStream const (&streams)[3], char const* program, char* const* argv, int report)
+[[noreturn]] void keep_child(pid_t parent, ChildStream const (&streams)[3], std::vector<int> const& handed, char const* program,
+    char* const* argv, int report)
 {
     auto const fail = [report](int error) { report_and_exit(report, error); };
     sigset_t const watched = keeper_signals();
@@ -229,6 +232,11 @@ void close_every_descriptor()
         } else if (::dup2(fd, stream.target) < 0) {
             fail(errno);
         }
+    }
+    for (int const fd : handed) {
+        int const flags = ::fcntl(fd, F_GETFD);
+        if (flags < 0 || ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) != 0)
+            fail(errno);
     }
     // The program's end must be heard here whatever this process does with SIGCHLD.
     struct sigaction heard {};
@@ -330,6 +338,34 @@ FileDescriptor watch_program(pid_t program, pid_t keeper)
     return handle;
 }
 
+constexpr std::string_view held_prefix = "/proc/self/fd/";
+
+// The descriptors of this process that the arguments reach a file or folder through (a held
+// path, "/proc/self/fd/N" alone or with more after it): the child keeps each under its
+// number, so that the same path reaches the same file there. Standard streams and anything but
+// an open file or folder are not handed on.
+std::vector<int> descriptors_named_by(std::vector<std::string> const& arguments)
+{
+    std::vector<int> named;
+    for (auto const& argument : arguments) {
+        for (auto at = argument.find(held_prefix); at != std::string::npos; at = argument.find(held_prefix, at + 1)) {
+            auto digits = at + held_prefix.size();
+            int fd = 0;
+            bool any = false;
+            while (digits < argument.size() && argument[digits] >= '0' && argument[digits] <= '9' && fd < 1 << 20) {
+                fd = fd * 10 + (argument[digits++] - '0');
+                any = true;
+            }
+            if (!any || fd <= STDERR_FILENO || std::ranges::find(named, fd) != named.end())
+                continue;
+            struct stat status {};
+            if (::fstat(fd, &status) == 0 && (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode)))
+                named.push_back(fd);
+        }
+    }
+    return named;
+}
+
 } // namespace
 
 std::variant<ChildProcess, SpawnError> Command::spawn()
@@ -364,6 +400,7 @@ std::variant<ChildProcess, SpawnError> Command::spawn()
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    auto const handed = descriptors_named_by(m_arguments);
     int report_fds[2];
     if (::pipe2(report_fds, O_CLOEXEC) != 0)
         return SpawnError { errno };
@@ -375,7 +412,7 @@ std::variant<ChildProcess, SpawnError> Command::spawn()
     if (pid < 0)
         return SpawnError { errno };
     if (pid == 0)
-        keep_child(parent, plans, program.c_str(), argv.data(), report_write.fd());
+        keep_child(parent, plans, handed, program.c_str(), argv.data(), report_write.fd());
 
     report_write.close();
     // The pipe ends once the program runs: its copy of the write end is closed by the exec.
