@@ -103,7 +103,8 @@ protected:
         EXPECT_EQ(shot["height"], 1080);
         fs::path const img = shot["img"].get<std::string>();
 
-        EXPECT_EQ(test::read_bytes(m_notes), notes) << "written through the link";
+        std::string const now = test::read_bytes(m_notes);
+        EXPECT_TRUE(now == notes) << "written through the link: notes.txt holds " << now.size() << " bytes";
         EXPECT_EQ(img.parent_path(), m_tmp);
         std::string const name = img.filename().string();
         if (c.under_own_name) {
