@@ -49,6 +49,13 @@ public:
     // As move_over, and it is said whether the folder's entry reached the disk too, for a file
     // that a later start acts on (a record of what was done).
     [[nodiscard]] DurableReplacement move_over_durably(std::filesystem::path const& destination);
+    // Puts a file that nothing reads after a crash, and that its next use makes again (the
+    // region still), in the place of `destination` as move_over does, without bringing it to
+    // the disk first. Where the name is an entry this user may not replace (another user's, in
+    // a folder where only an entry's owner may remove it, as in a shared temporary folder), the
+    // file keeps its own name instead, and is no longer removed when this object goes. Answers
+    // where the file is now; on any other failure it is removed, as by move_over.
+    [[nodiscard]] Result<std::filesystem::path> move_over_or_keep(std::filesystem::path const& destination);
 
 private:
     TemporaryFile(std::filesystem::path path, FileDescriptor file)
@@ -57,10 +64,20 @@ private:
     {
     }
     void remove();
-    enum class Taking { Replace, Refuse };
-    // The folder's flush is answered in `folder_flushed` when it is given; otherwise a failure
-    // of it leaves the file in place and is not reported.
-    [[nodiscard]] Result<bool> move_to(std::filesystem::path const& destination, Taking,
+    enum class Taking {
+        Replace,
+        Refuse,
+        ReplaceOrKeep, // a refused replacement keeps the file under its own name
+    };
+    enum class Flush {
+        First, // the content on the disk before the name, the folder's entry after it
+        Never, // for a file that nothing reads after a crash
+    };
+    // Answers false when the file did not take the name: the destination was taken (Refuse, and
+    // the file is removed) or may not be replaced (ReplaceOrKeep, and the file is kept). The
+    // folder's flush is answered in `folder_flushed` when it is given; otherwise a failure of it
+    // leaves the file in place and is not reported.
+    [[nodiscard]] Result<bool> move_to(std::filesystem::path const& destination, Taking, Flush = Flush::First,
         Result<void>* folder_flushed = nullptr);
 
     std::filesystem::path m_path; // empty once moved or removed

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <future>
 #include <set>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vimlo {
@@ -126,6 +128,98 @@ TEST(MoveOverFailing, RefusesWhenSomethingElseTookTheFilesName)
     EXPECT_EQ(test::read_bytes(destination), "earlier");
     EXPECT_TRUE(fs::is_symlink(path)) << "what took the name is left alone";
     EXPECT_EQ(test::read_bytes(elsewhere), "someone else's file");
+}
+
+// A still that the next use makes again takes the name the same way, and says where it is.
+TEST_P(MoveOver, PutsAStillInTheDestinationsPlaceAndAnswersIt)
+{
+    test::TempDir folder;
+    auto const destination = folder.path() / "vimlo-region.bmp";
+    auto const elsewhere = folder.path() / "elsewhere.bin";
+    write_text(elsewhere, "someone else's file");
+    GetParam().prepare(destination, elsewhere);
+    auto file = made(folder.path(), "vimlo-region.", ".bmp");
+    ASSERT_TRUE(file.write("new content").is_ok());
+
+    auto const placed = file.move_over_or_keep(destination);
+
+    ASSERT_TRUE(placed.is_ok()) << placed.error().text();
+    EXPECT_EQ(placed.value(), destination);
+    EXPECT_FALSE(fs::is_symlink(destination));
+    EXPECT_EQ(test::read_bytes(destination), "new content");
+    EXPECT_EQ(test::read_bytes(elsewhere), "someone else's file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
+// In a folder with the sticky bit only an entry's owner may replace it: run as uid 65534 in a
+// child of its own, the still beside root's link keeps its own name, whole, and stays when its
+// object goes; the file the link leads to (one 65534 may write) is never touched.
+TEST(MoveOverOrKeep, KeepsItsOwnNameWhereTheNameIsAnotherUsersInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t nobody = 65534;
+    test::TempDir folder;
+    fs::permissions(folder.path(), fs::perms::all | fs::perms::sticky_bit);
+    auto const destination = folder.path() / "vimlo-region.bmp";
+    auto const elsewhere = folder.path() / "elsewhere.bin";
+    write_text(elsewhere, "someone else's file");
+    ASSERT_EQ(::chown(elsewhere.c_str(), nobody, nobody), 0);
+    fs::create_symlink(elsewhere, destination);
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(2);
+        std::string answer;
+        {
+            auto file = TemporaryFile::create(folder.path(), "vimlo-region.", ".bmp");
+            if (file.is_error() || file.value().write("new content").is_error())
+                ::_exit(3);
+            auto placed = file.value().move_over_or_keep(destination);
+            answer = placed.is_ok() ? placed.value().string() : "error: " + placed.error().text();
+        }
+        bool const told = ::write(report[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        ::_exit(told ? 0 : 4);
+    }
+    ::close(report[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    fs::path const kept = answer;
+    EXPECT_EQ(kept.parent_path(), folder.path()) << answer;
+    EXPECT_TRUE(kept.filename().string().starts_with("vimlo-region.")) << answer;
+    EXPECT_EQ(test::read_bytes(kept), "new content");
+    EXPECT_TRUE(fs::is_symlink(destination));
+    EXPECT_EQ(fs::read_symlink(destination), elsewhere);
+    EXPECT_EQ(test::read_bytes(elsewhere), "someone else's file");
+}
+
+// Any other refusal is a failure as move_over's: the name stays as it was and nothing is left.
+TEST(MoveOverOrKeep, FailsAndLeavesNothingWhereTheNameCannotBeTakenOtherwise)
+{
+    test::TempDir folder;
+    auto const destination = folder.path() / "vimlo-region.bmp";
+    fs::create_directory(destination);
+    auto file = made(folder.path(), "vimlo-region.", ".bmp");
+    auto const path = file.path();
+
+    auto const placed = file.move_over_or_keep(destination);
+
+    ASSERT_TRUE(placed.is_error());
+    EXPECT_EQ(placed.error().text(), "Is a directory (os error 21)");
+    EXPECT_TRUE(fs::is_directory(destination));
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(TemporaryFile, CopiesEveryByteOfARegularFile)

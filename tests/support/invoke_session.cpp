@@ -42,7 +42,8 @@ std::filesystem::path vimlo_invoke_path()
     return VIMLO_INVOKE_PATH;
 }
 
-InvokeSession::InvokeSession(std::filesystem::path const& home, std::map<std::string, std::string> const& environment_set)
+InvokeSession::InvokeSession(std::filesystem::path const& home, std::map<std::string, std::string> const& environment_set,
+    std::optional<uid_t> user)
 {
     // A tool that has ended must fail the test, not kill it.
     std::signal(SIGPIPE, SIG_IGN);
@@ -67,12 +68,21 @@ InvokeSession::InvokeSession(std::filesystem::path const& home, std::map<std::st
     envp.push_back(nullptr);
 
     std::string program = vimlo_invoke_path().string();
-    char* argv[] = { program.data(), nullptr };
+    std::vector<std::string> words;
+    if (user) {
+        std::string const id = std::to_string(*user);
+        words = { "/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--" };
+    }
+    words.push_back(program);
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
-    int const result = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    int const result = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(to_child[0]);
     close(from_child[1]);

@@ -22,8 +22,10 @@ nlohmann::json plain_session_settings(std::string const& mode);
 class InvokeSession {
 public:
     // Starts the tool with HOME set to `home` and the variables of `environment` set as given;
-    // the rest of the environment is inherited.
-    explicit InvokeSession(std::filesystem::path const& home, std::map<std::string, std::string> const& environment = {});
+    // the rest of the environment is inherited. With `user`, the tool runs as that user (and
+    // group of the same number) through setpriv, which needs root.
+    explicit InvokeSession(std::filesystem::path const& home, std::map<std::string, std::string> const& environment = {},
+        std::optional<uid_t> user = std::nullopt);
     ~InvokeSession();
     InvokeSession(InvokeSession const&) = delete;
     InvokeSession& operator=(InvokeSession const&) = delete;

@@ -96,7 +96,7 @@ Result<bool> TemporaryFile::move_unless_taken(std::filesystem::path const& desti
 DurableReplacement TemporaryFile::move_over_durably(std::filesystem::path const& destination)
 {
     DurableReplacement outcome;
-    auto moved = move_to(destination, Taking::Replace, &outcome.on_disk);
+    auto moved = move_to(destination, Taking::Replace, Flush::First, &outcome.on_disk);
     if (moved.is_error()) {
         outcome.in_place = moved.release_error();
         outcome.on_disk = outcome.in_place;
@@ -104,7 +104,16 @@ DurableReplacement TemporaryFile::move_over_durably(std::filesystem::path const&
     return outcome;
 }
 
-Result<bool> TemporaryFile::move_to(std::filesystem::path const& destination, Taking taking, Result<void>* folder_flushed)
+Result<std::filesystem::path> TemporaryFile::move_over_or_keep(std::filesystem::path const& destination)
+{
+    auto const own_name = m_path;
+    if (VIMLO_TRY(move_to(destination, Taking::ReplaceOrKeep, Flush::Never)))
+        return destination;
+    return own_name;
+}
+
+Result<bool> TemporaryFile::move_to(std::filesystem::path const& destination, Taking taking, Flush flush,
+    Result<void>* folder_flushed)
 {
     auto failed = [this](int error) -> Result<bool> {
         remove();
@@ -112,7 +121,7 @@ Result<bool> TemporaryFile::move_to(std::filesystem::path const& destination, Ta
     };
     // The content reaches the disk before the name does, so that the destination never names a
     // file whose data a crash could lose.
-    if (::fsync(m_file.fd()) != 0)
+    if (flush == Flush::First && ::fsync(m_file.fd()) != 0)
         return failed(errno);
     struct stat ours {};
     struct stat named {};
@@ -134,10 +143,18 @@ Result<bool> TemporaryFile::move_to(std::filesystem::path const& destination, Ta
             return false;
         }
     } else if (::rename(m_path.c_str(), destination.c_str()) != 0) {
-        return failed(errno);
+        // In a folder with the sticky bit (mode 1777, as /tmp) only an entry's owner may remove
+        // or replace it, and the refusal is EPERM, before any other check of the entry.
+        if (errno != EPERM || taking != Taking::ReplaceOrKeep)
+            return failed(errno);
+        m_path.clear();
+        m_file.close();
+        return false;
     }
     m_path.clear();
     m_file.close();
+    if (flush == Flush::Never)
+        return true;
     int const flush_error = sync_folder(destination.parent_path());
     if (folder_flushed && flush_error != 0)
         *folder_flushed = AppError::io(flush_error);
