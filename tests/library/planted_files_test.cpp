@@ -2,6 +2,7 @@
 // real back end (vimlo-invoke) in a home of the test's own: nothing outside the output folder is
 // read, written or shown because of them, and none of them holds up a command.
 
+#include "support/fake_program.h"
 #include "support/invoke_session.h"
 #include "support/media.h"
 #include "support/open_watch.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -240,6 +242,36 @@ TEST_F(PlantedFiles, DeletingARecordingLeavesSideFilesThatAreLinks)
         EXPECT_FALSE(fs::exists(fs::symlink_status(home() / ".local/share/Trash/files" / (std::string(genuine_name) + suffix)))) << suffix;
     }
     EXPECT_EQ(watch.opened(), std::vector<std::string> {});
+}
+
+// An ffmpeg and an ffprobe that never end, and ignore SIGTERM as an ffmpeg held in an open does:
+// the thumbnail's run and the export's probe are ended at their bound and answered, and the
+// commands after them run.
+TEST(ReadingBound, AChildThatNeverEndsHoldsUpNoCommand)
+{
+    test::TempDir home;
+    test::TempDir programs;
+    for (auto const* name : { "ffmpeg", "ffprobe" })
+        test::write_script(programs.path(), name, "[ \"$1\" = -version ] && exit 0\ntrap '' TERM\nexec sleep 120\n");
+    auto const recording = home.path() / "Videos/Vimlo" / genuine_name;
+    fs::create_directories(recording.parent_path());
+    test::make_video(recording, 1);
+    test::InvokeSession invoke(home.path(), { { "PATH", programs.path().string() + ":" + std::getenv("PATH") } });
+    auto const answer_of = [&](std::string const& command, json const& args) {
+        invoke.send(command, args);
+        return invoke.next_answer(std::chrono::seconds(90));
+    };
+
+    auto const thumb = answer_of("recording_thumb", { { "path", recording.string() } });
+    ASSERT_FALSE(thumb.is_null()) << "recording_thumb never answered";
+    EXPECT_EQ(thumb, (json { { "ok", nullptr } }));
+    auto const out = recording.parent_path() / "vimlo-20250101-120000-export.mp4";
+    auto const exported = answer_of("export_recording", { { "input", recording.string() }, { "options", export_options("mp4") }, { "outPath", out.string() } });
+    ASSERT_FALSE(exported.is_null()) << "the export never answered";
+    EXPECT_EQ(exported, (json { { "err", "원본이 온전한 녹화 파일이 아닙니다: " + recording.string() } }));
+    auto const monitors = answer_of("list_monitors", json::object());
+    ASSERT_FALSE(monitors.is_null()) << "no command answers after them";
+    EXPECT_TRUE(monitors.contains("ok")) << monitors.dump();
 }
 
 } // namespace
