@@ -40,8 +40,9 @@ namespace vimlo {
 [[nodiscard]] Result<nlohmann::json> cursor_data(std::string const& path);
 
 // The most a cursor side file may hold. The sampler writes some 5.7 MB an hour (180,000 points at
-// its 20 ms tick with clicks and keys, bench/README.md), so this is the track of an eleven-hour
-// take; reading one of this size back peaks near 0.9 GB. A longer file is damaged, not read.
+// its 20 ms tick with clicks and keys, bench/README.md), so this is the track of a take of ten
+// hours and more; cursor_data of one this long took 18 s and 1.2 GB at its peak here. A longer
+// file is damaged, not read.
 inline constexpr std::uint64_t cursor_side_file_bytes_max = 64 * 1024 * 1024;
 
 // The cursor side file "{recording}.cursor.json" of any recording, or null when it is missing,
