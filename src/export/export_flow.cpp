@@ -10,7 +10,9 @@
 #include "export/track_paths.h"
 #include "export/writers.h"
 #include "ffmpeg/locate.h"
+#include "ffmpeg/media_input.h"
 #include "ffmpeg/probes.h"
+#include "ffmpeg/reading_bound.h"
 #include "ffmpeg/run.h"
 #include "lib/frame_rate.h"
 #include "lib/utf8.h"
@@ -88,16 +90,18 @@ Result<void> write_in_place(fs::path const& output, Write&& write)
     return put_in_place(partial, output);
 }
 
-Result<void> copy_recording(fs::path const& input, ExportOptions const& options, fs::path const& output, ExportProgress& progress, AppHandle& app)
+// The recording itself, or its trimmed range by stream copy. The whole recording is copied from
+// the file that was opened and probed, so that what is answered of it is what was copied.
+Result<void> copy_recording(platform::RegularFile const& source, ExportOptions const& options, fs::path const& output,
+    ExportProgress& progress, AppHandle& app)
 {
     if (trimmed(options)) {
         return write_in_place(output, [&](fs::path const& partial) -> Result<void> {
             auto command = VIMLO_TRY(ffmpeg_command());
-            command.args(copy_trimmed_arguments(input, options, partial));
+            command.args(copy_trimmed_arguments(source.held_path(), options, partial));
             return run_ffmpeg_with_progress(progress, std::move(command));
         });
     }
-    auto const source = VIMLO_TRY(platform::RegularFile::open(input, platform::Links::Follow));
     auto partial = VIMLO_TRY(partial_output(output));
     VIMLO_TRY(partial.copy_from(source));
     VIMLO_TRY(partial.move_over(output));
@@ -141,21 +145,48 @@ std::optional<VideoSize> known_output_size(ExportWay way, ExportOptions const& o
     return std::nullopt;
 }
 
-MediaInfo media_info_of(fs::path const& output, std::optional<VideoSize> known_size)
+// The format a way writes its output in, as its frame size is read back.
+MediaFormat written_format(ExportWay way)
 {
-    auto const size = known_size ? *known_size : probe_video_size(output);
-    std::error_code error;
-    auto const bytes = fs::file_size(output, error);
-    return MediaInfo { path_text(output), 0, static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height), error ? 0 : bytes };
+    switch (way) {
+    case ExportWay::GifFromRecording:
+    case ExportWay::RenderThenGif:
+        return MediaFormat::Gif;
+    case ExportWay::WebmFromRecording:
+    case ExportWay::RenderThenWebm:
+        return MediaFormat::WebM;
+    case ExportWay::Copy:
+    case ExportWay::RenderThenMove:
+        break;
+    }
+    return MediaFormat::Mp4;
 }
+
+// The facts of the output now in place, read from the file under its name (never through a
+// link put there since), in the format it was written in.
+MediaInfo media_info_of(fs::path const& output, ExportWay way, std::optional<VideoSize> known_size)
+{
+    auto const written = platform::RegularFile::open(output, platform::Links::Refuse);
+    auto size = known_size;
+    if (!size && written.is_ok())
+        size = probe_video_size(written.value().held_path(), written_format(way));
+    auto const shown = size.value_or(VideoSize { 1920, 1080 });
+    return MediaInfo { path_text(output), 0, static_cast<std::int32_t>(shown.width), static_cast<std::int32_t>(shown.height),
+        written.is_ok() ? written.value().size_bytes() : 0 };
+}
+
+// Whether the probe shows a recording that can be played and copied as it is: a picture of a
+// known size and a length. A file that the MP4 demuxer cannot read (a playlist, a text, a file
+// of another kind) shows none of it.
+bool playable(InputFacts const& probed) { return probed.has_video && probed.video_size && probed.duration_seconds > 0; }
 
 } // namespace
 
 bool read_nocursor_flag(fs::path const& input) { return side_file_nocursor(read_cursor_side_file(input.string())); }
 
-bool render_needed(fs::path const& input, ExportOptions const& options, nlohmann::json const& side_file)
+bool render_needed(bool webcam_side_file, ExportOptions const& options, nlohmann::json const& side_file)
 {
-    return options.auto_zoom || options.show_clicks || (options.webcam && metadata_readable(webcam_side_path(input))) || options.show_keys
+    return options.auto_zoom || options.show_clicks || (options.webcam && webcam_side_file) || options.show_keys
         || changes_frame(options) || side_file_nocursor(side_file) || std::fabs(options.speed - 1) > 0.01f || std::fabs(options.scale - 1) > 0.01f;
 }
 
@@ -201,14 +232,14 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
         return *refused;
     if (auto refused = refuse_frame_rate(options.fps))
         return *refused;
-    if (!metadata_readable(input))
-        return AppError::message("원본 파일을 찾을 수 없습니다.");
+    // Every run reads the file opened here, through its descriptor: nothing put under its name
+    // meanwhile is read in its place.
+    auto const source = VIMLO_TRY(open_export_source(input_text));
     if (auto refused = refuse_export_source(input_text, out_text))
         return *refused;
-    if (options.webcam) {
-        if (auto refused = refuse_webcam_side_file(input_text))
-            return *refused;
-    }
+    std::optional<platform::RegularFile> webcam;
+    if (options.webcam)
+        webcam = VIMLO_TRY(open_webcam_side_file(input_text));
     {
         std::error_code ignored;
         if (output.has_parent_path())
@@ -217,7 +248,7 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
 
     // Read once: it decides whether the render runs, and the render draws from it.
     auto side_file = read_cursor_side_file(input.string());
-    bool const render = render_needed(input, options, side_file);
+    bool const render = render_needed(webcam.has_value(), options, side_file);
     auto const plan = plan_export(options.format, render);
 
     // The render's images are made while the recording is probed, each run being mostly
@@ -225,7 +256,12 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
     std::optional<StudioImages> images;
     if (render)
         images.emplace(options, side_file, output);
-    auto const probed = probe_input_facts(input);
+    auto const probed = [&] {
+        ReadingRunBound const bound;
+        return probe_input_facts(source.held_path());
+    }();
+    if (!playable(probed))
+        return AppError::message(fmt::format("원본이 온전한 녹화 파일이 아닙니다: {}", input_text));
     if (auto refused = refuse_empty_selection(options, probed.duration_seconds))
         return *refused;
     AppHandle* const handle = &app;
@@ -239,21 +275,25 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
 
     switch (plan.way) {
     case ExportWay::Copy:
-        VIMLO_TRY(copy_recording(input, options, output, progress, app));
+        VIMLO_TRY(copy_recording(source, options, output, progress, app));
         break;
     case ExportWay::GifFromRecording:
-        VIMLO_TRY(write_gif_over(input, options, output, SourceKind::Recording, progress));
+        VIMLO_TRY(write_gif_over(source.held_path(), options, output, SourceKind::Recording, progress));
         break;
     case ExportWay::WebmFromRecording:
-        VIMLO_TRY(write_webm_over(input, options, output, SourceKind::Recording, progress));
+        VIMLO_TRY(write_webm_over(source.held_path(), options, output, SourceKind::Recording, progress));
         break;
     case ExportWay::RenderThenGif:
     case ExportWay::RenderThenWebm:
-    case ExportWay::RenderThenMove:
-        VIMLO_TRY(render_and_finish(input, options, output, plan.way, progress, StudioInput { probed, std::move(side_file) }, *images));
+    case ExportWay::RenderThenMove: {
+        StudioInput studio_input { probed, std::move(side_file), std::nullopt };
+        if (webcam)
+            studio_input.webcam = webcam->held_path();
+        VIMLO_TRY(render_and_finish(source.held_path(), options, output, plan.way, progress, std::move(studio_input), *images));
         break;
     }
-    return media_info_of(output, known_output_size(plan.way, options, probed));
+    }
+    return media_info_of(output, plan.way, known_output_size(plan.way, options, probed));
 }
 
 Result<MediaInfo> commands::export_recording(AppHandle& app, std::string const& input, ExportOptions const& options, std::string const& out_path)

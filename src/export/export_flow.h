@@ -30,8 +30,8 @@ struct ExportPlan {
 };
 
 // Whether anything about the picture or the timing changes, so that the studio render must
-// run. The webcam's side file is looked for only when no option decides it first.
-[[nodiscard]] bool render_needed(std::filesystem::path const& input, ExportOptions const&, nlohmann::json const& cursor_side_file);
+// run; `webcam_side_file` says whether the recording has one that the bubble can be drawn from.
+[[nodiscard]] bool render_needed(bool webcam_side_file, ExportOptions const&, nlohmann::json const& cursor_side_file);
 
 [[nodiscard]] ExportPlan plan_export(std::string const& format, bool render);
 
@@ -51,7 +51,11 @@ void emit_export_progress(AppHandle&, float percent);
 // is whole: whatever fails or is interrupted, an earlier file of that name is left as it was and
 // the export's own files are gone (a back end killed meanwhile leaves them hidden and named
 // ".{stem}.{letters}.partial…" or "….processed.mp4"). A trim that selects nothing, and an output
-// that is the input or its webcam side file, are refused before anything is written.
+// that is the input or its webcam side file, are refused before anything is written. The input
+// and its webcam side file are opened once, never through a link (export_target.h), and every
+// run reads them as MP4 through those descriptors; an input that its probe does not show as a
+// playable recording (a picture of a known size and a length) is refused with the Message
+// "원본이 온전한 녹화 파일이 아닙니다: {input}", in every way, the plain copy among them.
 [[nodiscard]] Result<MediaInfo> export_recording(AppHandle&, std::string const& input, ExportOptions const&, std::string const& out_path);
 
 } // namespace vimlo

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <string_view>
+#include <system_error>
 
 namespace vimlo {
 
@@ -37,11 +38,45 @@ std::optional<AppError> refuse_export_target(std::string const& out_path)
     return std::nullopt;
 }
 
+namespace {
+
+AppError not_a_regular_file(std::string const& path)
+{
+    return AppError::message(fmt::format("원본이 일반 파일이 아닙니다: {}", path));
+}
+
+// The regular file at the path, opened without following a link; none when nothing has the
+// name or it cannot be looked at, not_a_regular_file for anything else.
+Result<std::optional<platform::RegularFile>> open_plain_file(std::string const& path)
+{
+    auto const entry = platform::entry_at(path);
+    if (entry.is_error() || entry.value().kind == platform::EntryKind::Missing)
+        return std::optional<platform::RegularFile> {};
+    if (entry.value().kind != platform::EntryKind::RegularFile)
+        return not_a_regular_file(path);
+    auto opened = platform::RegularFile::open(path, platform::Links::Refuse);
+    if (opened.is_ok())
+        return std::optional<platform::RegularFile>(opened.release_value());
+    if (opened.error() == AppError::io(std::errc::no_such_file_or_directory))
+        return std::optional<platform::RegularFile> {};
+    return not_a_regular_file(path); // put in its place since it was looked at
+}
+
+} // namespace
+
+Result<platform::RegularFile> open_export_source(std::string const& input)
+{
+    auto opened = VIMLO_TRY(open_plain_file(input));
+    if (!opened)
+        return AppError::message("원본 파일을 찾을 수 없습니다.");
+    return std::move(*opened);
+}
+
 std::optional<AppError> refuse_export_source(std::string const& input, std::string const& out_path)
 {
     std::error_code error;
-    if (fs::status(input, error).type() != fs::file_type::regular)
-        return AppError::message(fmt::format("원본이 일반 파일이 아닙니다: {}", input));
+    if (fs::symlink_status(input, error).type() != fs::file_type::regular)
+        return not_a_regular_file(input);
     for (auto const& read : { fs::path(input), webcam_side_path(input) }) {
         if (fs::equivalent(read, out_path, error))
             return AppError::message(fmt::format("원본 파일 위에는 내보낼 수 없습니다: {}", out_path));
@@ -49,20 +84,9 @@ std::optional<AppError> refuse_export_source(std::string const& input, std::stri
     return std::nullopt;
 }
 
-std::optional<AppError> refuse_webcam_side_file(std::string const& input)
+Result<std::optional<platform::RegularFile>> open_webcam_side_file(std::string const& input)
 {
-    auto const side = webcam_side_path(input);
-    std::error_code error;
-    switch (fs::status(side, error).type()) {
-    case fs::file_type::directory:
-    case fs::file_type::fifo:
-    case fs::file_type::socket:
-    case fs::file_type::block:
-    case fs::file_type::character:
-        return AppError::message(fmt::format("원본이 일반 파일이 아닙니다: {}", side.string()));
-    default:
-        return std::nullopt; // a regular file, or none that can be read (the export goes on without the bubble)
-    }
+    return open_plain_file(webcam_side_path(input).string());
 }
 
 } // namespace vimlo

@@ -6,6 +6,8 @@
 // sequence of the export's own kinds is refused before anything is written.
 
 #include "lib/app_error.h"
+#include "lib/result.h"
+#include "platform/regular_file.h"
 
 #include <optional>
 #include <string>
@@ -20,17 +22,24 @@ namespace vimlo {
 // (relative, a folder, a link or a device) or "동영상이나 GIF가 아닌 파일은 덮어쓸 수 없습니다: {}".
 [[nodiscard]] std::optional<AppError> refuse_export_target(std::string const& out_path);
 
+// The export's input, opened for reading: a regular file, never followed through a link. The
+// Message "원본 파일을 찾을 수 없습니다." when nothing has its name, else
+// "원본이 일반 파일이 아닙니다: {input}" for a link (whatever it names: a recording is never a
+// link, and one under a recording's name may lead to any file of the user's), a folder, a pipe,
+// a socket or a device, none of which is ever opened.
+[[nodiscard]] Result<platform::RegularFile> open_export_source(std::string const& input);
+
 // None when the export may read `input` and write `out_path` from it: the input is a regular
-// file (links followed), and the output is neither that file nor its webcam side file, compared
+// file and not a link, and the output is neither that file nor its webcam side file, compared
 // as files whatever the paths' spelling. Else the Message "원본이 일반 파일이 아닙니다: {input}"
-// (a pipe would hold ffmpeg, and every later command, for ever) or
-// "원본 파일 위에는 내보낼 수 없습니다: {out_path}".
+// or "원본 파일 위에는 내보낼 수 없습니다: {out_path}".
 [[nodiscard]] std::optional<AppError> refuse_export_source(std::string const& input, std::string const& out_path);
 
-// None when the recording's webcam side file, which an export with the webcam bubble reads,
-// is a regular file (links followed) or none can be read there. Else (a folder, a pipe, a
-// socket or a device) the Message
-// "원본이 일반 파일이 아닙니다: {side file}": a pipe there would hold ffmpeg as the input's would.
-[[nodiscard]] std::optional<AppError> refuse_webcam_side_file(std::string const& input);
+// The recording's webcam side file, which an export with the webcam bubble reads, opened as the
+// input is: none when nothing has its name (the export goes on without the bubble), the Message
+// "원본이 일반 파일이 아닙니다: {side file}" for a link, a folder, a pipe, a socket or a device
+// there. The bubble asked for is drawn from the recording's own side file or the export is
+// refused: a link there may lead to any video of the user's.
+[[nodiscard]] Result<std::optional<platform::RegularFile>> open_webcam_side_file(std::string const& input);
 
 } // namespace vimlo

@@ -3,6 +3,7 @@
 #include "export/number_text.h"
 #include "export/track_paths.h"
 #include "ffmpeg/image_file_args.h"
+#include "ffmpeg/media_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -524,7 +525,8 @@ Arguments build_studio_arguments(std::filesystem::path const& recording, ExportO
         auto webcam = seek_arguments(options);
         if (facts.range_seconds && std::isfinite(*facts.range_seconds) && *facts.range_seconds > 0)
             webcam.insert(webcam.end(), { "-t", fixed3(static_cast<float>(*facts.range_seconds)) });
-        webcam.insert(webcam.end(), { "-i", facts.webcam->string() });
+        auto const read = media_input(*facts.webcam, MediaFormat::Mp4);
+        webcam.insert(webcam.end(), read.begin(), read.end());
         webcam_input = graph.add_input(webcam);
     }
     add_auto_zoom(graph, options, facts);
@@ -546,7 +548,8 @@ Arguments build_studio_arguments(std::filesystem::path const& recording, ExportO
     auto const length = length_arguments(options);
     arguments.insert(arguments.end(), seek.begin(), seek.end());
     arguments.insert(arguments.end(), length.begin(), length.end());
-    arguments.insert(arguments.end(), { "-i", recording.string() });
+    auto const read = media_input(recording, MediaFormat::Mp4);
+    arguments.insert(arguments.end(), read.begin(), read.end());
     arguments.insert(arguments.end(), graph.inputs.begin(), graph.inputs.end());
 
     // The pixel-format conversions ffmpeg puts between filters run on the threads as well,

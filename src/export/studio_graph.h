@@ -1,7 +1,8 @@
 #pragma once
 
 // The studio render's command: the recording with its overlays as extra inputs and one filter
-// graph that draws every effect. Building it needs only facts gathered beforehand (the frame
+// graph that draws every effect. The recording and the webcam side file are read as MP4 and
+// nothing else (media_input.h). Building it needs only facts gathered beforehand (the frame
 // size, the side file, which images were made, whether the recording has sound), so the whole
 // command is a pure function of them.
 

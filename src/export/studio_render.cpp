@@ -1,11 +1,13 @@
 #include "export/studio_render.h"
 
 #include "export/export_paths.h"
+#include "export/export_target.h"
 #include "export/studio_graph.h"
 #include "export/track_paths.h"
 #include "ffmpeg/encoder.h"
 #include "ffmpeg/locate.h"
 #include "ffmpeg/probes.h"
+#include "ffmpeg/reading_bound.h"
 #include "ffmpeg/run.h"
 #include "library/library_commands.h"
 
@@ -112,8 +114,8 @@ Result<void> render_studio_mp4_with(StudioBuilder builder, fs::path const& recor
     facts.height = size.height;
     facts.side_file = std::move(input.side_file);
     images.wait_into(facts);
-    if (options.webcam && metadata_readable(webcam_side_path(recording)))
-        facts.webcam = webcam_side_path(recording);
+    if (options.webcam)
+        facts.webcam = input.webcam;
     facts.recording_has_audio = input.probed.has_audio;
     facts.range_seconds = selected_range_seconds(options, input.probed.duration_seconds);
     facts.filter_threads = std::max(std::thread::hardware_concurrency(), 1u);
@@ -125,11 +127,23 @@ Result<void> render_studio_mp4_with(StudioBuilder builder, fs::path const& recor
 Result<void> render_studio_mp4_with(StudioBuilder builder, fs::path const& recording, ExportOptions const& options, fs::path const& output,
     ExportProgress& progress)
 {
+    auto const source = VIMLO_TRY(platform::RegularFile::open(recording, platform::Links::Refuse));
+    std::optional<platform::RegularFile> webcam;
+    if (options.webcam) {
+        auto opened = open_webcam_side_file(recording.string());
+        if (opened.is_ok())
+            webcam = opened.release_value();
+    }
     StudioInput input;
+    if (webcam)
+        input.webcam = webcam->held_path();
     input.side_file = read_cursor_side_file(recording.string());
     StudioImages images(options, input.side_file, output);
-    input.probed = probe_input_facts(recording);
-    return render_studio_mp4_with(builder, recording, options, output, progress, std::move(input), images);
+    {
+        ReadingRunBound const bound;
+        input.probed = probe_input_facts(source.held_path());
+    }
+    return render_studio_mp4_with(builder, source.held_path(), options, output, progress, std::move(input), images);
 }
 
 } // namespace vimlo

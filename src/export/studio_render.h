@@ -47,11 +47,16 @@ private:
 struct StudioInput {
     InputFacts probed;
     nlohmann::json side_file; // null when it cannot be read
+    // The webcam side file as ffmpeg is to read it (a held path of a file the caller keeps open),
+    // when there is one; drawn when the options ask for the bubble.
+    std::optional<std::filesystem::path> webcam;
 };
 
 // Writes an H.264/AAC MP4 with the index in front to the output, covering exactly the
 // selected range at the chosen speed. Makes one progress run when it gets that far; on
 // success the output is complete. The images must have been made for this output.
+// `recording` is the path ffmpeg reads, as MP4 alone: the export hands it the held path of the
+// file it opened.
 [[nodiscard]] Result<void> render_studio_mp4(std::filesystem::path const& recording, ExportOptions const&,
     std::filesystem::path const& output, ExportProgress&, StudioInput, StudioImages&);
 
@@ -60,8 +65,10 @@ struct StudioInput {
 [[nodiscard]] Result<void> render_studio_mp4_with(StudioBuilder, std::filesystem::path const& recording, ExportOptions const&,
     std::filesystem::path const& output, ExportProgress&, StudioInput, StudioImages&);
 
-// The same, finding out by itself what the render needs: the side file is read, the images are
-// started and the recording is probed while they are made. Its images are gone when it returns.
+// The same, finding out by itself what the render needs: the recording and its webcam side file
+// are opened (a regular file each, never through a link; a webcam side file that is anything
+// else is left out), the cursor side file is read, the images are started and the recording is
+// probed while they are made. Its images are gone when it returns.
 [[nodiscard]] Result<void> render_studio_mp4_with(StudioBuilder, std::filesystem::path const& recording, ExportOptions const&,
     std::filesystem::path const& output, ExportProgress&);
 

@@ -3,6 +3,7 @@
 #include "export/number_text.h"
 #include "export/track_paths.h"
 #include "ffmpeg/image_file_args.h"
+#include "ffmpeg/media_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,7 @@ Arguments copy_trimmed_arguments(std::filesystem::path const& input, ExportOptio
 {
     auto arguments = processing_head();
     append(arguments, seek_arguments(options));
-    append(arguments, { "-i", input.string() });
+    append(arguments, media_input(input, MediaFormat::Mp4));
     append(arguments, length_arguments(options));
     append(arguments, { "-c", "copy", "-movflags", "+faststart", output.string() });
     return arguments;
@@ -77,12 +78,12 @@ Arguments webm_list(std::filesystem::path const& source, ExportOptions const& op
     auto arguments = processing_head();
     if (kind == SourceKind::Recording) {
         append(arguments, seek_arguments(options));
-        append(arguments, { "-i", source.string() });
+        append(arguments, media_input(source, MediaFormat::Mp4));
         append(arguments, length_arguments(options));
         if (auto const filter = scale_filter(options.scale))
             append(arguments, { "-vf", *filter });
     } else {
-        append(arguments, { "-i", source.string() });
+        append(arguments, media_input(source, MediaFormat::Mp4));
     }
     append(arguments, { "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", std::to_string(webm_crf(options.quality)) });
     append(arguments, encoder_extras);
@@ -116,7 +117,7 @@ Arguments gif_palette_arguments(std::filesystem::path const& source, ExportOptio
     auto arguments = processing_head();
     if (kind == SourceKind::Recording)
         append(arguments, seek_arguments(options));
-    append(arguments, { "-i", source.string() });
+    append(arguments, media_input(source, MediaFormat::Mp4));
     if (kind == SourceKind::Recording)
         append(arguments, length_arguments(options));
     append(arguments, { "-vf", "fps=" + std::to_string(options.fps) + "," + gif_scale_step(options, kind) + ",palettegen=stats_mode=diff" });
@@ -130,7 +131,7 @@ Arguments gif_frames_arguments(std::filesystem::path const& source, ExportOption
     auto arguments = processing_head();
     if (kind == SourceKind::Recording)
         append(arguments, seek_arguments(options));
-    append(arguments, { "-i", source.string() });
+    append(arguments, media_input(source, MediaFormat::Mp4));
     append(arguments, literal_image_input(palette));
     if (kind == SourceKind::Recording)
         append(arguments, length_arguments(options));

@@ -2,7 +2,8 @@
 
 // The ffmpeg argument lists of the export's plain ways: the trimmed stream copy and the GIF and
 // WebM writers. Each list is everything after the program's name, up to and including the
-// output path; the progress runner appends its own arguments after it.
+// output path; the progress runner appends its own arguments after it. The source, a recording
+// or the render's intermediate, is read as MP4 and nothing else (media_input.h).
 
 #include "lib/records.h"
 

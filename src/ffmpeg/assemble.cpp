@@ -3,6 +3,7 @@
 #include "ffmpeg/container_duration.h"
 #include "ffmpeg/join.h"
 #include "ffmpeg/locate.h"
+#include "ffmpeg/media_input.h"
 #include "ffmpeg/quiet_run.h"
 #include "library/side_files.h"
 #include "platform/file_io.h"
@@ -79,10 +80,12 @@ Result<void> make_recording(std::vector<std::filesystem::path> const& kept, std:
 std::vector<std::string> mix_arguments(std::filesystem::path const& video, std::vector<std::filesystem::path> const& wavs,
     std::filesystem::path const& recording, std::optional<double> video_seconds)
 {
-    std::vector<std::string> args { "-y", "-hide_banner", "-loglevel", "error", "-i", video.string() };
+    std::vector<std::string> args { "-y", "-hide_banner", "-loglevel", "error" };
+    auto const picture = media_input(video, MediaFormat::Mp4);
+    args.insert(args.end(), picture.begin(), picture.end());
     for (auto const& wav : wavs) {
-        args.push_back("-i");
-        args.push_back(wav.string());
+        auto const sound = media_input(wav, MediaFormat::Wav);
+        args.insert(args.end(), sound.begin(), sound.end());
     }
     if (wavs.size() >= 2) {
         std::string filter;

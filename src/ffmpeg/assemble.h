@@ -51,7 +51,8 @@ void remove_made_recording(std::filesystem::path const& work_dir);
     std::filesystem::path const& made);
 
 // The arguments of the run that mixes the WAV tracks (one or more) into the video, the
-// recording cut at the video's length in seconds when known, else at the shorter stream.
+// recording cut at the video's length in seconds when known, else at the shorter stream. The
+// video is read as MP4 and each track as WAV, and nothing else (media_input.h).
 std::vector<std::string> mix_arguments(std::filesystem::path const& video, std::vector<std::filesystem::path> const& wavs,
     std::filesystem::path const& recording, std::optional<double> video_seconds = std::nullopt);
 

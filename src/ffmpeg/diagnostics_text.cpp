@@ -1,5 +1,7 @@
 #include "ffmpeg/diagnostics_text.h"
 
+#include "platform/file_descriptor.h"
+
 #include <algorithm>
 
 namespace vimlo {
@@ -33,6 +35,22 @@ std::string without_given_text(std::string_view text, std::string_view given)
         text.remove_prefix(at + given.size());
     }
     kept += text;
+    return kept;
+}
+
+std::string without_held_paths(std::string_view text, std::vector<std::string> const& arguments)
+{
+    std::vector<std::string> held;
+    for (auto const& argument : arguments)
+        if (platform::is_held_path(argument))
+            held.push_back(argument);
+    // The longer first, so that "/proc/self/fd/12" is never cut down to "2" by "/proc/self/fd/1".
+    std::ranges::sort(held, [](std::string const& a, std::string const& b) { return a.size() > b.size(); });
+    std::string kept(text);
+    for (auto const& path : held) {
+        kept = without_given_text(kept, path + ": ");
+        kept = without_given_text(kept, path);
+    }
     return kept;
 }
 

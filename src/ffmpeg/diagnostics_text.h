@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vimlo {
 
@@ -32,6 +33,12 @@ void for_each_line(std::string_view text, Visit visit)
 // it was given and as ffmpeg's log writes it: with each control byte 0x01 to 0x07 and 0x0E to
 // 0x1F as '?'.
 [[nodiscard]] std::string without_given_text(std::string_view text, std::string_view given);
+
+// The text with every held path among a run's arguments (platform::is_held_path, a path to a
+// file the program opened itself and handed the child) taken out, with the ": " after it where
+// ffmpeg begins a line of its own words with the path. Such a path names nothing to the user;
+// what is left reads as ffmpeg's own words ("Invalid data found when processing input").
+[[nodiscard]] std::string without_held_paths(std::string_view text, std::vector<std::string> const& arguments);
 
 // Whether one of the text's lines is exactly `wanted`.
 [[nodiscard]] bool has_line(std::string_view text, std::string_view wanted);

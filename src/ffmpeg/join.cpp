@@ -1,6 +1,7 @@
 #include "ffmpeg/join.h"
 
 #include "ffmpeg/locate.h"
+#include "ffmpeg/media_input.h"
 #include "ffmpeg/quiet_run.h"
 #include "platform/process.h"
 
@@ -71,6 +72,26 @@ std::optional<std::vector<std::filesystem::path>> concat_list_names(std::vector<
     return names;
 }
 
+std::vector<std::string> concat_arguments(std::filesystem::path const& list, std::filesystem::path const& output)
+{
+    std::vector<std::string> args { "-y", "-hide_banner", "-loglevel", "error" };
+    auto const local = local_files_only();
+    args.insert(args.end(), local.begin(), local.end());
+    // The whitelist of formats goes with it to every file the list names.
+    args.insert(args.end(), { "-format_whitelist", "concat,mov", "-f", "concat", "-safe", "0", "-i", list.string(), "-c", "copy",
+        output.string() });
+    return args;
+}
+
+std::vector<std::string> faststart_arguments(std::filesystem::path const& input, std::filesystem::path const& output)
+{
+    std::vector<std::string> args { "-y", "-hide_banner", "-loglevel", "error" };
+    auto const read = media_input(input, MediaFormat::Mp4);
+    args.insert(args.end(), read.begin(), read.end());
+    args.insert(args.end(), { "-c", "copy", "-movflags", "+faststart", output.string() });
+    return args;
+}
+
 Result<void> concat_segments(std::vector<std::filesystem::path> const& segments, std::filesystem::path const& output)
 {
     auto list = output;
@@ -93,8 +114,7 @@ Result<void> concat_segments(std::vector<std::filesystem::path> const& segments,
     // The list as an absolute path: a relative one that starts like "name:" would be read as a
     // protocol, and relative names in the list are read against it.
     std::error_code error;
-    command.args({ "-y", "-hide_banner", "-loglevel", "error", "-f", "concat", "-safe", "0", "-i",
-        std::filesystem::absolute(list, error).string(), "-c", "copy", output.string() });
+    command.args(concat_arguments(std::filesystem::absolute(list, error), output));
     auto const status = VIMLO_TRY(run_quietly(std::move(command)));
     std::error_code ignored;
     std::filesystem::remove(list, ignored);
@@ -106,8 +126,7 @@ Result<void> concat_segments(std::vector<std::filesystem::path> const& segments,
 Result<void> faststart_remux(std::filesystem::path const& input, std::filesystem::path const& output)
 {
     auto command = VIMLO_TRY(ffmpeg_command());
-    command.args({ "-y", "-hide_banner", "-loglevel", "error", "-i", input.string(), "-c", "copy", "-movflags",
-        "+faststart", output.string() });
+    command.args(faststart_arguments(input, output));
     auto const status = VIMLO_TRY(run_quietly(std::move(command)));
     if (status.success() && is_usable_output(output))
         return {};

@@ -26,6 +26,15 @@ std::string concat_list_text(std::vector<std::filesystem::path> const& segments)
 std::optional<std::vector<std::filesystem::path>> concat_list_names(std::vector<std::filesystem::path> const& segments,
     std::filesystem::path const& list);
 
+// The concat run's arguments over the list the program wrote: the list read as a concat script and
+// each file it names as a segment (MP4) or, nested, as such a list, through the file protocol
+// alone, so that a file among them that is something else (a playlist naming files elsewhere)
+// is one it cannot open. An entry that cannot be opened ends the input there.
+std::vector<std::string> concat_arguments(std::filesystem::path const& list, std::filesystem::path const& output);
+
+// The remux's arguments: the input read as MP4 alone, copied with its index moved to the front.
+std::vector<std::string> faststart_arguments(std::filesystem::path const& input, std::filesystem::path const& output);
+
 // Joins the segments (two or more) into the output through a list beside it, named as the
 // output with the extension "concat.txt". The list is removed after the run, and stays only
 // when ffmpeg cannot be started.

@@ -2,6 +2,7 @@
 
 #include "ffmpeg/diagnostics_text.h"
 #include "ffmpeg/locate.h"
+#include "ffmpeg/media_input.h"
 #include "ffmpeg/quiet_run.h"
 
 #include <charconv>
@@ -92,8 +93,9 @@ Result<bool> ffmpeg_finds_content(std::filesystem::path const& path, StreamKind 
 {
     auto command = VIMLO_TRY(ffmpeg_command());
     // Packets are copied, never decoded: reading an hour of video takes seconds.
-    command.args({ "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path.string(), "-map", stream_map(kind), "-c",
-        "copy", "-f", "null", "-progress", "pipe:1", "-nostats", "-" });
+    command.args({ "-hide_banner", "-nostdin", "-loglevel", "error" });
+    command.args(media_input(path, kind == StreamKind::Video ? MediaFormat::Mp4 : MediaFormat::Wav));
+    command.args({ "-map", stream_map(kind), "-c", "copy", "-f", "null", "-progress", "pipe:1", "-nostats", "-" });
     command.set_stdout(platform::Stdio::pipe());
     command.set_stderr(platform::Stdio::pipe());
     // An exit that cuts the reading short has shown nothing: the timed-out error.

@@ -23,7 +23,8 @@ enum class StreamKind {
 // (some 800 bytes; a segment of 1024 bytes or less is no output), a sound file's 44 bytes.
 [[nodiscard]] std::uint64_t bytes_before_any_content(StreamKind);
 
-// True when ffmpeg reads a frame of video (or a moment of sound) out of the file; false when
+// True when ffmpeg reads a frame of video (or a moment of sound) out of the file, read as a
+// segment (MP4) or a sound file (WAV) and nothing else; false when
 // it reads the file through and finds none, or finds no media of that kind in it at all. An
 // error when ffmpeg could not tell: not found, not started, failing for a reason of its own,
 // unable to read a file larger than what one holds before its first frame (damaged, not empty),

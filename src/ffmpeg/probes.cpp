@@ -129,10 +129,10 @@ ProbeRun run_probe(platform::Command probe, Reading reading)
     return { std::nullopt, child_run_deadline_passed() };
 }
 
-StreamFacts read_stream_facts(std::filesystem::path const& path, Reading reading)
+StreamFacts read_stream_facts(std::filesystem::path const& path, MediaFormat format, Reading reading)
 {
     auto probe = ffprobe_command();
-    probe.args(ffprobe_facts_args(path));
+    probe.args(ffprobe_facts_args(path, format));
     probe.set_stdout(platform::Stdio::pipe());
     auto const answer = run_probe(std::move(probe), reading);
     if (answer.output) {
@@ -146,7 +146,7 @@ StreamFacts read_stream_facts(std::filesystem::path const& path, Reading reading
     if (ffmpeg.is_error())
         return {};
     auto& dump = ffmpeg.value();
-    dump.args(input_dump_args(path));
+    dump.args(input_dump_args(path, format));
     dump.set_stdout(platform::Stdio::pipe());
     dump.set_stderr(platform::Stdio::pipe());
     auto const run = run_probe(std::move(dump), reading);
@@ -156,10 +156,12 @@ StreamFacts read_stream_facts(std::filesystem::path const& path, Reading reading
 
 } // namespace
 
-std::vector<std::string> ffprobe_facts_args(std::filesystem::path const& path)
+std::vector<std::string> ffprobe_facts_args(std::filesystem::path const& path, MediaFormat format)
 {
-    return { "-v", "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of", "json", "-i",
-        path.string() };
+    std::vector<std::string> args { "-v", "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of", "json" };
+    auto const input = media_input(path, format);
+    args.insert(args.end(), input.begin(), input.end());
+    return args;
 }
 
 StreamFacts stream_facts_from_ffprobe(std::string_view answer)
@@ -190,9 +192,12 @@ StreamFacts stream_facts_from_ffprobe(std::string_view answer)
     return facts;
 }
 
-std::vector<std::string> input_dump_args(std::filesystem::path const& path)
+std::vector<std::string> input_dump_args(std::filesystem::path const& path, MediaFormat format)
 {
-    return { "-hide_banner", "-i", path.string() };
+    std::vector<std::string> args { "-hide_banner" };
+    auto const input = media_input(path, format);
+    args.insert(args.end(), input.begin(), input.end());
+    return args;
 }
 
 StreamFacts stream_facts_from_input_dump(std::string_view diagnostics, std::string_view input)
@@ -226,15 +231,15 @@ StreamFacts stream_facts_from_input_dump(std::string_view diagnostics, std::stri
     return facts;
 }
 
-StreamFacts probe_stream_facts(std::filesystem::path const& path)
+StreamFacts probe_stream_facts(std::filesystem::path const& path, MediaFormat format)
 {
-    return read_stream_facts(path, Reading::CutAtTheDeadline);
+    return read_stream_facts(path, format, Reading::CutAtTheDeadline);
 }
 
 InputFacts probe_input_facts(std::filesystem::path const& path)
 {
     auto const facts = probe_stream_facts(path);
-    return InputFacts { facts.video_size, facts.duration_seconds.value_or(0), facts.has_audio };
+    return InputFacts { facts.video_size, facts.duration_seconds.value_or(0), facts.has_audio, facts.has_video };
 }
 
 MediaFacts probe_media_facts(std::filesystem::path const& path)
@@ -248,10 +253,10 @@ double probe_duration(std::filesystem::path const& path)
     return probe_stream_facts(path).duration_seconds.value_or(0);
 }
 
-VideoSize probe_video_size(std::filesystem::path const& path)
+VideoSize probe_video_size(std::filesystem::path const& path, MediaFormat format)
 {
     // Its fallback cannot be told from a frame size read; it reads a header only.
-    return read_stream_facts(path, Reading::Whole).video_size.value_or(fallback_size);
+    return read_stream_facts(path, format, Reading::Whole).video_size.value_or(fallback_size);
 }
 
 } // namespace vimlo

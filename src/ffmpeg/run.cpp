@@ -1,5 +1,6 @@
 #include "ffmpeg/run.h"
 
+#include "ffmpeg/diagnostics_text.h"
 #include "lib/decimal_text.h"
 #include "lib/utf8.h"
 
@@ -57,6 +58,7 @@ void handle_progress_line(ExportProgress& progress, std::string_view line, float
 Result<void> run_with_progress(ExportProgress& progress, platform::Command command, float base, float step)
 {
     command.args({ "-progress", "pipe:1", "-nostats" });
+    auto const arguments = command.arguments();
     command.set_stdin(platform::Stdio::null());
     command.set_stdout(platform::Stdio::pipe());
     command.set_stderr(platform::Stdio::pipe());
@@ -94,13 +96,14 @@ Result<void> run_with_progress(ExportProgress& progress, platform::Command comma
     std::string const diagnostics = drained.get();
     if (status.value().success())
         return {};
-    return processing_failure(diagnostics);
+    return processing_failure(without_held_paths(diagnostics, arguments));
 }
 
 } // namespace
 
 Result<void> run_ffmpeg(platform::Command command)
 {
+    auto const arguments = command.arguments();
     command.set_stdin(platform::Stdio::null());
     command.set_stdout(platform::Stdio::null());
     command.set_stderr(platform::Stdio::pipe());
@@ -112,7 +115,7 @@ Result<void> run_ffmpeg(platform::Command command)
         return output.status.release_error();
     if (output.status.value().success())
         return {};
-    return processing_failure(utf8_lossy(output.stderr_bytes));
+    return processing_failure(without_held_paths(utf8_lossy(output.stderr_bytes), arguments));
 }
 
 Result<void> run_ffmpeg_with_progress(ExportProgress& progress, platform::Command command)

@@ -12,7 +12,8 @@
 namespace vimlo {
 
 // Runs the command with standard input and output connected to nothing and standard error
-// captured. A non-zero exit fails with "ffmpeg 처리 실패: {last line of standard error}".
+// captured. A non-zero exit fails with "ffmpeg 처리 실패: {last line of standard error}", the
+// held paths among its arguments taken out of it (diagnostics_text.h).
 [[nodiscard]] Result<void> run_ffmpeg(platform::Command);
 
 // Appends "-progress", "pipe:1", "-nostats", runs the command and reports the overall

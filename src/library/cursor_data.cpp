@@ -3,13 +3,14 @@
 #include "lib/json_depth.h"
 #include "lib/utf8.h"
 #include "library/recording_path.h"
-#include "platform/file_io.h"
+#include "library/side_files.h"
+#include "platform/regular_file.h"
 
 namespace vimlo {
 
 nlohmann::json read_cursor_side_file(std::string const& recording)
 {
-    auto text = platform::read_whole_file(recording + ".cursor.json");
+    auto text = platform::read_regular_file(side_file_of(recording, cursor_side_file_suffix), cursor_side_file_bytes_max);
     if (text.is_error() || !is_valid_utf8(text.value()))
         return nullptr;
     return parse_json_document(text.value()).value_or(nullptr);

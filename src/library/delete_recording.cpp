@@ -8,29 +8,18 @@
 
 namespace vimlo {
 
-namespace {
-
-// Follows links: a link whose target is gone counts as missing.
-bool metadata_readable(std::filesystem::path const& path)
-{
-    std::error_code error;
-    (void)std::filesystem::status(path, error);
-    return !error;
-}
-
-} // namespace
-
 Result<void> delete_recording(std::string const& path)
 {
     if (auto refused = refuse_unless_recording(path))
         return *refused;
-    if (metadata_readable(path)) {
+    // Only a regular file is there by now: a recording deleted meanwhile leaves its side files.
+    if (is_plain_file(path)) {
         if (auto trashed = move_to_trash(path); trashed.is_error())
             return AppError::message(fmt::format("삭제 실패: {}", trashed.error().text()));
     }
     for (auto const suffix : recording_side_file_suffixes) {
         auto const side_file = side_file_of(path, suffix);
-        if (is_regular_file(side_file.string()))
+        if (is_plain_file(side_file.string()))
             (void)move_to_trash(side_file); // a side file left behind is no reason to fail the delete
     }
     return {};

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,24 +19,36 @@ namespace vimlo {
 
 // recording_thumb, delete_recording and cursor_data act only on an absolute path with a
 // recording's name (".mp4" in any case) that is a regular file or not there at all; any
-// other path is refused with the Message "녹화 파일이 아닙니다: {path}" (recording_path.h).
+// other path, a link under a recording's name among them, is refused with the Message
+// "녹화 파일이 아닙니다: {path}" (recording_path.h).
 
 // The thumbnail's path, made once from the first frame and put in place whole; null when it
-// cannot be had. A folder, a pipe or a device in the thumbnail's place is answered with an
-// error at once; a link there is replaced, its target left alone.
+// cannot be had, a file that is not an MP4 among them. A folder, a pipe or a device in the
+// thumbnail's place is answered with an error at once; a link there is replaced, its target
+// left alone.
 [[nodiscard]] Result<nlohmann::json> recording_thumb(std::string const& path);
 
 // Takes a screenshot of the monitor with this id (none: the primary); answers the image's path.
 [[nodiscard]] Result<std::string> take_screenshot(std::optional<std::string> const& monitor_id);
 
-// Moves the recording, then its side files, to the trash.
+// Moves the recording, then its side files, to the trash. Only side files that are regular
+// files go with it: a link, a folder or anything else under a side file's name is not the
+// recording's, and stays.
 [[nodiscard]] Result<void> delete_recording(std::string const& path);
 
 // The cursor side file's JSON value, or null.
 [[nodiscard]] Result<nlohmann::json> cursor_data(std::string const& path);
 
-// The cursor side file "{recording}.cursor.json" of any recording, or null when it is
-// missing, not UTF-8, not JSON or nested too deep.
+// The most a cursor side file may hold. The sampler writes some 5.7 MB an hour (180,000 points at
+// its 20 ms tick with clicks and keys, bench/README.md), so this is the track of a take of ten
+// hours and more; cursor_data of one this long took 18 s and 1.2 GB at its peak here. A longer
+// file is damaged, not read.
+inline constexpr std::uint64_t cursor_side_file_bytes_max = 64 * 1024 * 1024;
+
+// The cursor side file "{recording}.cursor.json" of any recording, or null when it is missing,
+// not a regular file (a link, whatever it names, a pipe or a device is never opened), longer
+// than cursor_side_file_bytes_max, not UTF-8, not JSON or nested too deep. The editor's
+// cursor_data, the export and the studio render read it through this alone.
 [[nodiscard]] nlohmann::json read_cursor_side_file(std::string const& recording);
 
 // Shows the recording in the file manager; never an error.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fmt/format.h>
+#include <system_error>
 
 namespace vimlo {
 
@@ -16,20 +17,38 @@ bool has_recording_name(std::string const& path)
     return extension[0] == '.' && (extension[1] | 0x20) == 'm' && (extension[2] | 0x20) == 'p' && extension[3] == '4';
 }
 
-bool is_regular_file(std::string const& path)
+AppError not_a_recording(std::string const& path)
 {
-    std::error_code error;
-    return fs::is_regular_file(path, error);
+    return AppError::message(fmt::format("녹화 파일이 아닙니다: {}", path));
+}
+
+bool is_plain_file(std::string const& path)
+{
+    auto const entry = platform::entry_at(path);
+    return entry.is_ok() && entry.value().kind == platform::EntryKind::RegularFile;
 }
 
 std::optional<AppError> refuse_unless_recording(std::string const& path)
 {
-    std::error_code error;
-    auto const type = fs::status(path, error).type();
-    bool const there = type != fs::file_type::not_found && type != fs::file_type::none;
-    if (fs::path(path).is_absolute() && has_recording_name(path) && (!there || type == fs::file_type::regular))
+    if (!fs::path(path).is_absolute() || !has_recording_name(path))
+        return not_a_recording(path);
+    auto const entry = platform::entry_at(path);
+    if (entry.is_ok() && (entry.value().kind == platform::EntryKind::Missing || entry.value().kind == platform::EntryKind::RegularFile))
         return std::nullopt;
-    return AppError::message(fmt::format("녹화 파일이 아닙니다: {}", path));
+    return not_a_recording(path);
+}
+
+Result<std::optional<platform::RegularFile>> open_recording(std::string const& path)
+{
+    if (auto refused = refuse_unless_recording(path))
+        return *refused;
+    auto opened = platform::RegularFile::open(path, platform::Links::Refuse);
+    if (opened.is_ok())
+        return std::optional<platform::RegularFile>(opened.release_value());
+    // Gone since it was looked at, or put in its place meanwhile by something else.
+    if (opened.error() == AppError::io(std::errc::no_such_file_or_directory))
+        return std::optional<platform::RegularFile> {};
+    return not_a_recording(path);
 }
 
 } // namespace vimlo

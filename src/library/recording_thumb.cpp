@@ -2,7 +2,9 @@
 
 #include "ffmpeg/image_file_args.h"
 #include "ffmpeg/locate.h"
-#include "ffmpeg/run.h"
+#include "ffmpeg/media_input.h"
+#include "ffmpeg/quiet_run.h"
+#include "ffmpeg/reading_bound.h"
 #include "lib/utf8.h"
 #include "library/recording_path.h"
 #include "platform/regular_file.h"
@@ -48,8 +50,10 @@ Result<Thumbnail> look_at(fs::path const& thumb)
 }
 
 // The first frame, 480 pixels wide, into a new file beside the recording, moved into the
-// thumbnail's place once ffmpeg has written it; none when it cannot be had.
-bool make_thumbnail(std::string const& recording, fs::path const& thumb)
+// thumbnail's place once ffmpeg has written it; none when it cannot be had. ffmpeg reads the
+// file opened here, as MP4 and nothing else, within the reading bound: a file that is no MP4
+// (a playlist that names files elsewhere, or a pipe) has no thumbnail, and holds up nothing.
+bool make_thumbnail(platform::RegularFile const& recording, fs::path const& thumb)
 {
     auto command = ffmpeg_command();
     if (command.is_error())
@@ -57,10 +61,16 @@ bool make_thumbnail(std::string const& recording, fs::path const& thumb)
     auto partial = platform::TemporaryFile::create(thumb.parent_path(), "." + thumb.filename().string() + ".", ".partial.jpg");
     if (partial.is_error())
         return false;
-    command.value().args({ "-y", "-hide_banner", "-loglevel", "error", "-i", recording, "-frames:v", "1", "-vf", "scale=480:-2:flags=bilinear", "-q:v", "4" });
+    command.value().args({ "-y", "-hide_banner", "-loglevel", "error" });
+    command.value().args(media_input(recording.held_path(), MediaFormat::Mp4));
+    command.value().args({ "-frames:v", "1", "-vf", "scale=480:-2:flags=bilinear", "-q:v", "4" });
     command.value().args(literal_image_output(partial.value().path()));
-    if (run_ffmpeg(command.release_value()).is_error())
-        return false;
+    {
+        ReadingRunBound const bound;
+        auto const run = run_for_output(command.release_value());
+        if (run.is_error() || run.value().status.is_error() || !run.value().status.value().success())
+            return false;
+    }
     auto const written = platform::entry_at(partial.value().path());
     if (written.is_error() || written.value().size_bytes == 0)
         return false;
@@ -71,11 +81,8 @@ bool make_thumbnail(std::string const& recording, fs::path const& thumb)
 
 Result<nlohmann::json> recording_thumb(std::string const& path)
 {
-    if (auto refused = refuse_unless_recording(path))
-        return *refused;
-    std::error_code error;
-    (void)fs::status(path, error);
-    if (error)
+    auto const recording = VIMLO_TRY(open_recording(path));
+    if (!recording)
         return nlohmann::json(nullptr);
     fs::path const thumb = path + ".thumb.jpg";
     auto looked = look_at(thumb);
@@ -90,7 +97,7 @@ Result<nlohmann::json> recording_thumb(std::string const& path)
         return looked.release_error();
     if (looked.value() == Thumbnail::There)
         return nlohmann::json(path_text(thumb));
-    if (!make_thumbnail(path, thumb))
+    if (!make_thumbnail(*recording, thumb))
         return nlohmann::json(nullptr);
     return nlohmann::json(path_text(thumb));
 }

@@ -1,7 +1,7 @@
 #include "library/recordings_list.h"
 
 #include "lib/utf8.h"
-#include "platform/file_facts.h"
+#include "platform/own_folder.h"
 
 #include <algorithm>
 
@@ -54,22 +54,23 @@ bool is_recording_name(std::string_view file_name)
 std::vector<RecordingFile> list_recordings_in(std::filesystem::path const& folder)
 {
     std::vector<RecordingFile> files;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
-    if (error)
+    // Held while it is listed, so that every entry is looked at in the folder that was listed.
+    auto const held = platform::OwnFolder::hold(folder);
+    if (held.is_error())
         return files;
-    for (auto const end = std::filesystem::directory_iterator(); entries != end; entries.increment(error)) {
-        if (error)
-            break;
-        auto const& path = entries->path();
-        auto const name = path.filename().native();
+    auto const names = held.value().names();
+    if (names.is_error())
+        return files;
+    for (auto const& name : names.value()) {
         if (!is_recording_name(name))
             continue;
-        auto const facts = platform::file_facts(path);
-        if (!facts)
+        // The entry itself: a link is no recording, whatever it names, nor is a folder, a pipe
+        // or a device.
+        auto const facts = held.value().facts_of(name);
+        if (!facts || !facts->regular)
             continue;
         files.push_back(RecordingFile {
-            .path = path_text(path),
+            .path = path_text(folder / name),
             .name = name,
             .size_bytes = facts->size_bytes,
             .modified_ms = facts->modified_ms,

@@ -28,7 +28,9 @@ constexpr std::size_t listed_recordings_max = 50;
 [[nodiscard]] bool is_recording_name(std::string_view file_name);
 
 // The recordings in `folder`, newest first (equal times in listing order), at most
-// listed_recordings_max; empty when the folder cannot be listed.
+// listed_recordings_max; empty when the folder cannot be listed. Only a regular file with a
+// recording's name is one: a link under such a name, whatever it names, a folder, a pipe or a
+// device is passed over.
 [[nodiscard]] std::vector<RecordingFile> list_recordings_in(std::filesystem::path const& folder);
 
 } // namespace vimlo

@@ -49,4 +49,9 @@ private:
     int m_fd { -1 };
 };
 
+// Whether the text is a held path ("/proc/self/fd/N", alone or with more after it), which reaches
+// a file only in this process and the children it hands the descriptor to: said to the user,
+// it names nothing.
+[[nodiscard]] bool is_held_path(std::string_view text);
+
 } // namespace vimlo::platform

@@ -4,10 +4,12 @@
 // of calling stat itself.
 
 #include "lib/result.h"
+#include "platform/file_descriptor.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace vimlo::platform {
 
@@ -21,6 +23,11 @@ struct FileFacts {
 // The facts of the file a path names, following links; nullopt when it cannot be asked
 // (missing, a dangling link, no permission on the folder).
 std::optional<FileFacts> file_facts(std::filesystem::path const&);
+
+// The facts of the entry `name` (a name, never a path) of the open folder `folder` itself, a link
+// not followed: a link is not regular, whatever it names. None when nothing has the name or it
+// cannot be looked at.
+[[nodiscard]] std::optional<FileFacts> entry_facts_in(FileDescriptor const& folder, std::string_view name);
 
 // Which file a name holds: the same inode and length mean the same file, whatever it was
 // called when it was looked at, so that a file put somewhere can be known again without

@@ -67,6 +67,9 @@ public:
     [[nodiscard]] Result<std::vector<std::string>> names() const;
     // The regular file `name` in it (a link is not followed); none when there is none.
     [[nodiscard]] Result<std::optional<FileIdentity>> identity_of(std::string_view name) const;
+    // What the entry `name` itself is, as entry_facts_in answers (file_facts.h): its length, its
+    // last write, and whether it is a regular file and not a link.
+    [[nodiscard]] std::optional<FileFacts> facts_of(std::string_view name) const;
     // Whether any entry has the name: a file, a folder, a link (one that leads nowhere too), or
     // one that cannot be looked at, which counts as there.
     [[nodiscard]] bool has_entry(std::string_view name) const;

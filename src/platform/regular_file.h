@@ -32,7 +32,7 @@ struct Entry {
 
 enum class Links {
     Follow, // a link to a regular file opens that file
-    Refuse, // a link in the last place of the path is an error
+    Refuse, // a link in the last place of the path is an error, and nothing but a regular file is opened
 };
 
 // A regular file opened for reading. Opening never blocks: a pipe, a device or a folder

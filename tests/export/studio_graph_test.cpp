@@ -67,7 +67,7 @@ std::vector<std::string> filters_of(ExportOptions const& options, StudioFacts co
 TEST(StudioArguments, PlainRenderSetsOnlyTheFrameRate)
 {
     EXPECT_EQ(per_frame_studio_arguments("rec.mp4", base_options(), "out.processed.mp4", base_facts()),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "rec.mp4", "-filter_complex", "[0:v]fps=30[vfps]", "-map", "[vfps]", "-map",
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file", "-f", "mp4", "-i", "rec.mp4", "-filter_complex", "[0:v]fps=30[vfps]", "-map", "[vfps]", "-map",
             "0:a?", "-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "160k", "-movflags",
             "+faststart", "out.processed.mp4" }));
 }
@@ -82,9 +82,9 @@ TEST(StudioArguments, TrimBoundsTheRecordingAndTheWebcamStartsWithIt)
     facts.webcam = "rec.mp4.webcam.mp4";
     facts.range_seconds = 2.5;
     auto const arguments = per_frame_studio_arguments("rec.mp4", options, "o.mp4", facts);
-    EXPECT_EQ(Arguments(arguments.begin(), arguments.begin() + 16),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.500", "-t", "2.500", "-i", "rec.mp4", "-ss", "1.500", "-t", "2.500", "-i",
-            "rec.mp4.webcam.mp4" }));
+    EXPECT_EQ(Arguments(arguments.begin(), arguments.begin() + 24),
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.500", "-t", "2.500", "-protocol_whitelist", "file", "-f", "mp4", "-i", "rec.mp4", "-ss", "1.500", "-t", "2.500",
+            "-protocol_whitelist", "file", "-f", "mp4", "-i", "rec.mp4.webcam.mp4" }));
 }
 
 TEST(ClickRings, SixtyAtMostThroughOneSplit)
@@ -395,7 +395,7 @@ TEST(RenderGraph, ThreadedAndTheFirstFrameAtZero)
     auto facts = base_facts();
     facts.filter_threads = 8;
     EXPECT_EQ(studio_arguments("rec.mp4", base_options(), "out.processed.mp4", facts),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-filter_complex_threads", "8", "-i", "rec.mp4", "-filter_complex",
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-filter_complex_threads", "8", "-protocol_whitelist", "file", "-f", "mp4", "-i", "rec.mp4", "-filter_complex",
             "sws_flags=bicubic:threads=8;[0:v]fps=30:start_time=0[vfps]", "-map", "[vfps]", "-map", "0:a?", "-c:v", "libx264", "-preset",
             "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart", "out.processed.mp4" }));
     EXPECT_EQ(graph_of(base_options(), base_facts(), studio_arguments), "[0:v]fps=30:start_time=0[vfps]") << "no thread count, no threads";

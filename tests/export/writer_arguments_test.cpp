@@ -20,39 +20,39 @@ ExportOptions options_with(float trim_start, float trim_end, float scale = 1, st
 TEST(CopyTrimmedArguments, SeekBeforeTheInputAndLengthAfterIt)
 {
     EXPECT_EQ(copy_trimmed_arguments("in.mp4", options_with(2, 0), "out.mp4"),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "2.000", "-i", "in.mp4", "-c", "copy", "-movflags", "+faststart", "out.mp4" }));
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "2.000", "-protocol_whitelist", "file", "-f", "mp4", "-i", "in.mp4", "-c", "copy", "-movflags", "+faststart", "out.mp4" }));
     EXPECT_EQ(copy_trimmed_arguments("in.mp4", options_with(0, 5), "out.mp4"),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "in.mp4", "-t", "5.000", "-c", "copy", "-movflags", "+faststart", "out.mp4" }));
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file", "-f", "mp4", "-i", "in.mp4", "-t", "5.000", "-c", "copy", "-movflags", "+faststart", "out.mp4" }));
     EXPECT_EQ(copy_trimmed_arguments("in.mp4", options_with(1.5f, 1.505f), "out.mp4"),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.500", "-i", "in.mp4", "-c", "copy", "-movflags", "+faststart", "out.mp4" }))
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.500", "-protocol_whitelist", "file", "-f", "mp4", "-i", "in.mp4", "-c", "copy", "-movflags", "+faststart", "out.mp4" }))
         << "a trim end within 0.01 s of the start is no trim end";
 }
 
 TEST(WebmArguments, PlainRecordingAtQuality90)
 {
     EXPECT_EQ(webm_arguments("rec.mp4", options_with(0, 0), "out.webm", SourceKind::Recording),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "rec.mp4", "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "18", "-c:a", "libopus",
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file", "-f", "mp4", "-i", "rec.mp4", "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "18", "-c:a", "libopus",
             "out.webm" }));
 }
 
 TEST(WebmArguments, RecordingGetsTrimAndScale)
 {
     EXPECT_EQ(webm_arguments("rec.mp4", options_with(1.25f, 4, 0.5f), "out.webm", SourceKind::Recording),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.250", "-i", "rec.mp4", "-t", "2.750", "-vf",
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.250", "-protocol_whitelist", "file", "-f", "mp4", "-i", "rec.mp4", "-t", "2.750", "-vf",
             "scale=trunc(iw*0.5/2)*2:trunc(ih*0.5/2)*2:flags=lanczos", "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "18", "-c:a", "libopus", "out.webm" }));
 }
 
 TEST(WebmArguments, RenderedSourceNeverTrimsOrScales)
 {
     EXPECT_EQ(webm_arguments("x.processed.mp4", options_with(1.25f, 4, 0.5f), "out.webm", SourceKind::Rendered),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "x.processed.mp4", "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "18", "-c:a",
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file", "-f", "mp4", "-i", "x.processed.mp4", "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "18", "-c:a",
             "libopus", "out.webm" }));
 }
 
 TEST(ThreadedWebmArguments, PlainRecordingRunsTheEncoderOnRows)
 {
     EXPECT_EQ(threaded_webm_arguments("rec.mp4", options_with(0, 0), "out.webm", SourceKind::Recording),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "rec.mp4", "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "18", "-row-mt", "1", "-c:a",
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file", "-f", "mp4", "-i", "rec.mp4", "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "18", "-row-mt", "1", "-c:a",
             "libopus", "out.webm" }));
 }
 
@@ -106,10 +106,10 @@ TEST(GifArguments, RecordingTrimmedInBothRuns)
 {
     auto const options = options_with(1.25f, 4);
     EXPECT_EQ(gif_palette_arguments("rec.mp4", options, "clip-export.palette.png", SourceKind::Recording),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.250", "-i", "rec.mp4", "-t", "2.750", "-vf",
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.250", "-protocol_whitelist", "file", "-f", "mp4", "-i", "rec.mp4", "-t", "2.750", "-vf",
             "fps=15,scale=iw:-1,palettegen=stats_mode=diff", "-update", "1", "clip-export.palette.png" }));
     EXPECT_EQ(gif_frames_arguments("rec.mp4", options, "clip-export.palette.png", "clip-export.gif", SourceKind::Recording),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.250", "-i", "rec.mp4", "-f", "image2", "-pattern_type", "none", "-i",
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-ss", "1.250", "-protocol_whitelist", "file", "-f", "mp4", "-i", "rec.mp4", "-f", "image2", "-pattern_type", "none", "-i",
             "clip-export.palette.png", "-t", "2.750", "-lavfi", "fps=15,scale=iw:-1[x];[x][1:v]paletteuse=dither=sierra2_4a:diff_mode=rectangle",
             "clip-export.gif" }));
 }
@@ -121,7 +121,7 @@ TEST(GifArguments, ScaleStepOnlyForARawSource)
     EXPECT_EQ(gif_scale_step(options_with(0, 0, 1.005f), SourceKind::Recording), "scale=iw:-1");
     EXPECT_EQ(gif_scale_step(options_with(0, 0, 0.5f), SourceKind::Rendered), "scale=iw:-1");
     EXPECT_EQ(gif_frames_arguments("x.processed.mp4", options_with(1, 3, 0.5f), "p.png", "o.gif", SourceKind::Rendered),
-        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-i", "x.processed.mp4", "-f", "image2", "-pattern_type", "none", "-i", "p.png",
+        (Arguments { "-y", "-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file", "-f", "mp4", "-i", "x.processed.mp4", "-f", "image2", "-pattern_type", "none", "-i", "p.png",
             "-lavfi", "fps=15,scale=iw:-1[x];[x][1:v]paletteuse=dither=sierra2_4a:diff_mode=rectangle", "o.gif" }));
 }
 

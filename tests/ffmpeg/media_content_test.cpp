@@ -43,6 +43,22 @@ void make_damaged_segment(fs::path const& path)
     file << std::string(4096, '\0');
 }
 
+// An MP4 of half a second of sound and no picture.
+void make_sound_only_mp4(fs::path const& path)
+{
+    ASSERT_EQ(test::run_program({ "ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=0.5", "-c:a", "aac",
+                  path.string() }),
+        0);
+}
+
+// A text playlist of more than a segment's header naming a real segment beside it, which ffmpeg
+// reads as a playlist when it guesses the format.
+void make_playlist_of_a_segment(fs::path const& path)
+{
+    make_fragmented_video(path.parent_path() / "elsewhere.mp4", 1);
+    std::ofstream(path) << "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nelsewhere.mp4\n#EXT-X-ENDLIST\n" << std::string(1024, '#') << "\n";
+}
+
 // ffmpeg's line of a file without video, on a line of its own in a folder's name.
 std::string const no_video_line = "\nStream map '0:v:0' matches no streams.\n";
 
@@ -129,7 +145,19 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaContent,
                 cut_to(f, wav_header_size);
             },
             StreamKind::Audio, false },
-        FileCase { "sound_asked_for_video", "system.wav", [](auto const& f) { test::make_wav(f, 0.5); }, StreamKind::Video, false },
+        // A segment is read as MP4 alone: one that holds sound only has no video, and a sound file
+        // of another format under a segment's name is one ffmpeg cannot read as a segment.
+        FileCase { "sound_asked_for_video", "seg-000.mp4", make_sound_only_mp4, StreamKind::Video, false },
+        FileCase { "a_wav_file_asked_for_video", "seg-000.mp4",
+            [](auto const& f) {
+                test::make_wav(f.parent_path() / "system.wav", 0.5);
+                fs::rename(f.parent_path() / "system.wav", f);
+            },
+            StreamKind::Video, std::nullopt },
+        FileCase { "a_segment_asked_for_sound", "system.wav", [](auto const& f) { make_fragmented_video(f, 1); }, StreamKind::Audio,
+            std::nullopt },
+        // A playlist that names a segment elsewhere is not read as one.
+        FileCase { "a_playlist_of_a_segment", "seg-000.mp4", make_playlist_of_a_segment, StreamKind::Video, std::nullopt },
         // ffmpeg repeats the path in its reason, which the folder's name is not.
         FileCase { "bytes_of_no_format_in_a_folder_named_like_no_stream", "Stream map '0:v:0' matches no streams./seg-000.mp4",
             [](auto const& f) { std::ofstream(f) << std::string(1025, 'x'); }, StreamKind::Video, std::nullopt },

@@ -23,9 +23,14 @@ namespace {
 
 TEST(ProbeArguments, AskFfprobeForTheFormatAndStreamsOnlyAndKeepTheDescribedFfmpegRun)
 {
-    EXPECT_EQ(ffprobe_facts_args("/v/a b.mp4"), (std::vector<std::string> { "-v", "error", "-show_entries",
-                                                   "format=duration:stream=codec_type,width,height", "-of", "json", "-i", "/v/a b.mp4" }));
-    EXPECT_EQ(input_dump_args("/v/a b.mp4"), (std::vector<std::string> { "-hide_banner", "-i", "/v/a b.mp4" }));
+    EXPECT_EQ(ffprobe_facts_args("/v/a b.mp4"),
+        (std::vector<std::string> { "-v", "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of", "json",
+            "-protocol_whitelist", "file", "-f", "mp4", "-i", "/v/a b.mp4" }));
+    EXPECT_EQ(input_dump_args("/v/a b.mp4"),
+        (std::vector<std::string> { "-hide_banner", "-protocol_whitelist", "file", "-f", "mp4", "-i", "/v/a b.mp4" }));
+    EXPECT_EQ(ffprobe_facts_args("/proc/self/fd/7", MediaFormat::Gif),
+        (std::vector<std::string> { "-v", "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of", "json",
+            "-protocol_whitelist", "file", "-f", "gif", "-i", "/proc/self/fd/7" }));
 }
 
 struct AnswerCase {

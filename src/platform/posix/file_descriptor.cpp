@@ -31,6 +31,16 @@ std::filesystem::path FileDescriptor::held_path() const
     return std::filesystem::path("/proc/self/fd") / std::to_string(m_fd);
 }
 
+bool is_held_path(std::string_view text)
+{
+    constexpr std::string_view prefix = "/proc/self/fd/";
+    if (!text.starts_with(prefix) || text.size() == prefix.size())
+        return false;
+    auto const digits = text.substr(prefix.size());
+    auto const end = digits.find_first_not_of("0123456789");
+    return end != 0 && (end == std::string_view::npos || digits[end] == '/');
+}
+
 void FileDescriptor::close()
 {
     if (m_fd >= 0)

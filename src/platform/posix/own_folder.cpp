@@ -191,6 +191,11 @@ Result<std::optional<FileIdentity>> OwnFolder::identity_of(std::string_view name
         FileIdentity { .inode = static_cast<std::uint64_t>(status.st_ino), .size_bytes = static_cast<std::uint64_t>(status.st_size) });
 }
 
+std::optional<FileFacts> OwnFolder::facts_of(std::string_view name) const
+{
+    return entry_facts_in(m_folder, name);
+}
+
 bool OwnFolder::has_entry(std::string_view name) const
 {
     if (!is_plain_name(name))

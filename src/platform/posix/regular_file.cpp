@@ -27,6 +27,10 @@ Result<Entry> entry_at(std::filesystem::path const& path)
 
 Result<RegularFile> RegularFile::open(std::filesystem::path const& path, Links links)
 {
+    // A name that must not be a link is looked at before it is opened, as open_in does, so that
+    // a device or a pipe under it is never opened at all.
+    if (links == Links::Refuse)
+        return open_at(AT_FDCWD, path.c_str(), Owner::Anyone);
     // Without a writer on its other end a pipe would hold the open; the flag lets it through
     // at once, to be refused below, and means nothing to a regular file.
     int const flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
