@@ -105,7 +105,7 @@ std::vector<CommandEntry> make_table()
         command("recording_thumb", args(Text { "path" }), [](Call, std::string path) { return recording_thumb(path); }),
         command("delete_recording", args(Text { "path" }), [](Call, std::string path) { return delete_recording(path); }),
         command("cursor_data", args(Text { "path" }), [](Call, std::string path) { return cursor_data(path); }),
-        command("reveal_in_folder", args(Text { "path" }), [](Call, std::string path) { reveal_in_folder(path); }),
+        command("reveal_in_folder", args(Text { "path" }), [](Call, std::string path) { return reveal_in_folder(path); }),
     };
 }
 

@@ -239,7 +239,7 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
         return *refused;
     std::optional<platform::RegularFile> webcam;
     if (options.webcam)
-        webcam = VIMLO_TRY(open_webcam_side_file(input_text));
+        webcam = open_webcam_side_file(input_text);
     {
         std::error_code ignored;
         if (output.has_parent_path())

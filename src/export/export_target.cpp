@@ -84,9 +84,12 @@ std::optional<AppError> refuse_export_source(std::string const& input, std::stri
     return std::nullopt;
 }
 
-Result<std::optional<platform::RegularFile>> open_webcam_side_file(std::string const& input)
+std::optional<platform::RegularFile> open_webcam_side_file(std::string const& input)
 {
-    return open_plain_file(webcam_side_path(input).string());
+    auto opened = open_plain_file(webcam_side_path(input).string());
+    if (opened.is_error())
+        return std::nullopt;
+    return opened.release_value();
 }
 
 } // namespace vimlo

@@ -35,11 +35,10 @@ namespace vimlo {
 // or "원본 파일 위에는 내보낼 수 없습니다: {out_path}".
 [[nodiscard]] std::optional<AppError> refuse_export_source(std::string const& input, std::string const& out_path);
 
-// The recording's webcam side file, which an export with the webcam bubble reads, opened as the
-// input is: none when nothing has its name (the export goes on without the bubble), the Message
-// "원본이 일반 파일이 아닙니다: {side file}" for a link, a folder, a pipe, a socket or a device
-// there. The bubble asked for is drawn from the recording's own side file or the export is
-// refused: a link there may lead to any video of the user's.
-[[nodiscard]] Result<std::optional<platform::RegularFile>> open_webcam_side_file(std::string const& input);
+// The recording's webcam side file, which an export with the webcam bubble reads, opened without
+// following a link: none when nothing has its name, and none for a link, a folder, a pipe, a
+// socket or a device there, which the program never makes and which may lead to any video of the
+// user's: the export goes on without the bubble, as for a recording that has no webcam.
+[[nodiscard]] std::optional<platform::RegularFile> open_webcam_side_file(std::string const& input);
 
 } // namespace vimlo

@@ -129,11 +129,8 @@ Result<void> render_studio_mp4_with(StudioBuilder builder, fs::path const& recor
 {
     auto const source = VIMLO_TRY(platform::RegularFile::open(recording, platform::Links::Refuse));
     std::optional<platform::RegularFile> webcam;
-    if (options.webcam) {
-        auto opened = open_webcam_side_file(recording.string());
-        if (opened.is_ok())
-            webcam = opened.release_value();
-    }
+    if (options.webcam)
+        webcam = open_webcam_side_file(recording.string());
     StudioInput input;
     if (webcam)
         input.webcam = webcam->held_path();

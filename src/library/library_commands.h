@@ -51,7 +51,11 @@ inline constexpr std::uint64_t cursor_side_file_bytes_max = 64 * 1024 * 1024;
 // cursor_data, the export and the studio render read it through this alone.
 [[nodiscard]] nlohmann::json read_cursor_side_file(std::string const& recording);
 
-// Shows the recording in the file manager; never an error.
-void reveal_in_folder(std::string const& path);
+// Shows the file (a recording, an export, a screenshot) or the folder (the output folder) in the
+// file manager. Nothing that someone else may have put in a shared folder under the name is
+// shown: a link, a pipe, a socket or a device there, or a folder under a recording's name, is
+// the Message "일반 파일이 아닙니다: {path}". A path that holds nothing, or that cannot be looked
+// at, is shown as before: the file manager opens its folder.
+[[nodiscard]] Result<void> reveal_in_folder(std::string const& path);
 
 } // namespace vimlo

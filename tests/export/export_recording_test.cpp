@@ -555,9 +555,10 @@ TEST_F(ExportRecording, FromAPipeIsRefusedAtOnce)
     EXPECT_EQ(result.error().text(), "원본이 일반 파일이 아닙니다: " + pipe.string());
 }
 
-// The webcam bubble reads the recording's webcam side file: a pipe in its place would hold the
-// render, and every command after it, as the input's would.
-TEST_F(ExportRecording, WithAPipeForItsWebcamSideFileIsRefusedAtOnce)
+// The webcam bubble reads the recording's webcam side file: a pipe in its place is none of the
+// program's, is never opened (it would hold the render, and every command after it), and the
+// export goes on without the bubble, as for a recording without a webcam.
+TEST_F(ExportRecording, WithAPipeForItsWebcamSideFileGoesOnWithoutTheBubble)
 {
     auto const pipe = fs::path(recording().string() + ".webcam.mp4");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
@@ -566,9 +567,8 @@ TEST_F(ExportRecording, WithAPipeForItsWebcamSideFileIsRefusedAtOnce)
     test::EventLog app;
     auto const result = answer_unless_held_by(pipe,
         [&] { return export_recording(app, recording().string(), options, (folder() / "w.mp4").string()); });
-    ASSERT_TRUE(result.is_error());
-    EXPECT_EQ(result.error().text(), "원본이 일반 파일이 아닙니다: " + pipe.string());
-    EXPECT_FALSE(fs::exists(folder() / "w.mp4"));
+    ASSERT_TRUE(result.is_ok()) << result.error().text();
+    EXPECT_EQ(test::read_bytes(folder() / "w.mp4"), test::read_bytes(recording())) << "the plain copy, no bubble";
 }
 
 // A user's files, and links to files elsewhere, at the names the export's own files used to

@@ -83,9 +83,10 @@ TEST_F(PlantedSource, AFileThatHoldsNoVideoIsNotExported)
     EXPECT_EQ(invoke().call("recording_thumb", { { "path", planted.string() } }), (json { { "ok", nullptr } }));
 }
 
-// The bubble asked for is drawn from the recording's own webcam side file: one that is a link
-// to another video of the user's is refused, and that video is never opened.
-TEST_F(PlantedSource, AWebcamSideFileThatIsALinkIsRefused)
+// The bubble is drawn from the recording's own webcam side file only: one that is a link to
+// another video of the user's is none, that video is never opened, and the export is made
+// without the bubble.
+TEST_F(PlantedSource, AWebcamSideFileThatIsALinkIsNone)
 {
     test::make_video(recording(), 1);
     fs::create_directories(home() / "Private");
@@ -97,9 +98,10 @@ TEST_F(PlantedSource, AWebcamSideFileThatIsALinkIsRefused)
     auto options = plain_options();
     options["webcam"] = true;
 
-    EXPECT_EQ(export_to(recording(), options, exported()), (json { { "err", "원본이 일반 파일이 아닙니다: " + side } }));
+    auto const answer = export_to(recording(), options, exported());
 
-    EXPECT_FALSE(fs::exists(exported()));
+    ASSERT_TRUE(answer.contains("ok")) << answer;
+    EXPECT_EQ(test::read_bytes(exported()), test::read_bytes(recording())) << "the plain copy, no bubble";
     EXPECT_EQ(watch.opened(), std::vector<std::string> {});
 }
 

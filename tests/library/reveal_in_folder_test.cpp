@@ -1,4 +1,5 @@
 #include "library/library_commands.h"
+#include "support/temp_dir.h"
 #include "support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <ostream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace vimlo {
@@ -130,10 +133,76 @@ TEST(RevealInFolder, AsksTheFileManagerToSelectTheRecording)
     StandInFileManager file_manager;
     ASSERT_TRUE(file_manager.owns_name());
 
-    reveal_in_folder("/tmp/녹화 폴더/vimlo-20250101-120000.mp4");
+    ASSERT_TRUE(reveal_in_folder("/tmp/녹화 폴더/vimlo-20250101-120000.mp4").is_ok()) << "a path that holds nothing is shown";
 
     EXPECT_EQ(file_manager.shown_items(),
         std::vector<std::string> { "file:///tmp/%EB%85%B9%ED%99%94%20%ED%8F%B4%EB%8D%94/vimlo-20250101-120000.mp4" });
+}
+
+std::string file_uri(fs::path const& path)
+{
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string text = uri ? uri : "";
+    g_free(uri);
+    return text;
+}
+
+struct PlantedEntry {
+    char const* what;
+    void (*plant)(fs::path const& at, fs::path const& elsewhere);
+};
+
+void PrintTo(PlantedEntry const& value, std::ostream* out)
+{
+    *out << value.what;
+}
+
+class RevealRefused : public testing::TestWithParam<PlantedEntry> { };
+
+// What someone else put under a recording's name in a shared output folder is never shown:
+// the answer says so, and the file manager is asked only for the real recording shown next.
+TEST_P(RevealRefused, WhatIsNotAFileOfTheProgramsIsNotShown)
+{
+    if (!has_session_bus())
+        GTEST_SKIP() << "needs a D-Bus session bus (scripts/with-services)";
+    test::TempDir root;
+    auto const output = root.path() / "Vimlo";
+    fs::create_directories(output);
+    fs::create_directories(root.path() / "Private");
+    std::ofstream(root.path() / "Private" / "family.mp4") << "a private video";
+    std::ofstream(output / "vimlo-20250101-120000.mp4") << "a recording";
+    auto const planted = output / "vimlo-20990101-000000.mp4";
+    GetParam().plant(planted, root.path() / "Private" / "family.mp4");
+    StandInFileManager file_manager;
+    ASSERT_TRUE(file_manager.owns_name());
+
+    auto const refused = reveal_in_folder(planted.string());
+    ASSERT_TRUE(refused.is_error());
+    EXPECT_EQ(refused.error().text(), "일반 파일이 아닙니다: " + planted.string());
+    ASSERT_TRUE(reveal_in_folder((output / "vimlo-20250101-120000.mp4").string()).is_ok());
+
+    EXPECT_EQ(file_manager.shown_items(), std::vector<std::string> { file_uri(output / "vimlo-20250101-120000.mp4") });
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, RevealRefused,
+    testing::Values(
+        PlantedEntry { "a_link_to_a_private_video", [](fs::path const& at, fs::path const& elsewhere) { fs::create_symlink(elsewhere, at); } },
+        PlantedEntry { "a_pipe", [](fs::path const& at, fs::path const&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); } },
+        PlantedEntry { "a_folder_under_a_recordings_name", [](fs::path const& at, fs::path const&) { fs::create_directory(at); } }),
+    [](auto const& info) { return std::string(info.param.what); });
+
+// The settings screen shows the output folder itself.
+TEST(RevealInFolder, ShowsAFolderThatIsNotUnderARecordingsName)
+{
+    if (!has_session_bus())
+        GTEST_SKIP() << "needs a D-Bus session bus (scripts/with-services)";
+    test::TempDir root;
+    StandInFileManager file_manager;
+    ASSERT_TRUE(file_manager.owns_name());
+
+    ASSERT_TRUE(reveal_in_folder(root.path().string()).is_ok());
+
+    EXPECT_EQ(file_manager.shown_items(), std::vector<std::string> { file_uri(root.path()) });
 }
 
 TEST(RevealInFolder, WithoutAFileManagerOpensTheFolderWithItsDefaultHandler)
@@ -156,7 +225,7 @@ TEST(RevealInFolder, WithoutAFileManagerOpensTheFolderWithItsDefaultHandler)
     auto const folder = home / "Videos Vimlo";
     fs::create_directories(folder);
 
-    reveal_in_folder((folder / "vimlo-a.mp4").string());
+    ASSERT_TRUE(reveal_in_folder((folder / "vimlo-a.mp4").string()).is_ok());
 
     for (int attempt = 0; attempt < 200 && !fs::exists(opened); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
