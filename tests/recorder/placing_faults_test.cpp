@@ -22,6 +22,7 @@
 #include "support/small_disk.h"
 #include "support/take_fixture.h"
 #include "support/temp_dir.h"
+#include "support/opened_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -306,7 +307,7 @@ TEST(DeadlineInACopyAcrossDisks, LeavesNothingInTheOutputFolderAndTheTakeForALat
     EXPECT_EQ(test::names_in(output), std::set<std::string> {}) << "nothing of the take is left in the output folder";
     auto const after = test::names_in(work);
     EXPECT_TRUE(std::ranges::includes(after, before)) << "everything the session wrote is still there";
-    auto const record = read_placing_record(work);
+    auto const record = read_placing_record(test::opened_folder(work));
     ASSERT_TRUE(record.is_ok() && record.value());
     EXPECT_EQ(record.value()->step, PlacingStep::Made) << "the made take waits in the work folder for a later start";
 
@@ -625,8 +626,9 @@ TEST(AHolderNameTakenByALink, IsNeverWrittenThroughNorEmptied)
         std::ofstream(theirs / name) << "theirs: " << name;
     fs::create_directory_symlink(theirs, holder);
 
+    auto const opened = test::opened_work_folder(work);
     auto const placed = place_stopped_take(
-        { segment_files_in(work, "seg-"), segment_files_in(work, "cam-"), { work / "system.wav" } }, work,
+        { segment_files_in(opened.folder, "seg-"), segment_files_in(opened.folder, "cam-"), { opened.folder.held_path("system.wav") } }, opened,
         output / "vimlo-20260101-120000.mp4", CursorTrack { 160, 120, true, test::take_fixture_samples() });
 
     EXPECT_TRUE(placed.is_error());
@@ -667,13 +669,15 @@ TEST(PlacingFaultInside, Stop)
     // Held for the placing's length, as the stop holds its session's.
     auto const lock = platform::lock_file(inner.work / "session.lock", platform::LockFile::MayExist);
     ASSERT_TRUE(lock.is_ok());
-    TakePieces pieces { segment_files_in(inner.work, "seg-"), segment_files_in(inner.work, "cam-"), {} };
+    // Opened once, as the stop opens its session's.
+    auto const work = test::opened_work_folder(inner.work);
+    TakePieces pieces { segment_files_in(work.folder, "seg-"), segment_files_in(work.folder, "cam-"), {} };
     if (fs::exists(inner.work / "system.wav"))
-        pieces.sounds.push_back(inner.work / "system.wav");
+        pieces.sounds.push_back(work.folder.held_path("system.wav"));
     std::optional<CursorTrack> track;
     if (inner.cursor)
         track = CursorTrack { 160, 120, true, test::take_fixture_samples() };
-    auto const placed = place_stopped_take(pieces, inner.work, inner.wanted, track);
+    auto const placed = place_stopped_take(pieces, work, inner.wanted, track);
     std::string answer = "ok";
     if (placed.is_error())
         answer = placed.error().text();

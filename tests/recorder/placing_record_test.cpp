@@ -2,6 +2,7 @@
 
 #include "support/fake_program.h"
 #include "support/temp_dir.h"
+#include "support/opened_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ TEST_P(PlacingRecordText, ReadsBackAsWritten)
 {
     test::TempDir folder;
     auto const& record = GetParam().record;
-    ASSERT_TRUE(write_placing_record(folder.path(), record).on_disk.is_ok());
-    auto const read = read_placing_record(folder.path());
+    ASSERT_TRUE(write_placing_record(test::opened_folder(folder.path()), record).on_disk.is_ok());
+    auto const read = read_placing_record(test::opened_folder(folder.path()));
     ASSERT_TRUE(read.is_ok());
     ASSERT_TRUE(read.value());
     EXPECT_EQ(*read.value(), record);
@@ -111,11 +112,11 @@ TEST(OwnRecordingName, IsTheStampedNameNumberedAtMostTwice)
 TEST(PlacingRecordFile, NoneIsNoneAndOneThatDoesNotReadIsAnError)
 {
     test::TempDir folder;
-    auto const none = read_placing_record(folder.path());
+    auto const none = read_placing_record(test::opened_folder(folder.path()));
     ASSERT_TRUE(none.is_ok());
     EXPECT_EQ(none.value(), std::nullopt);
     std::ofstream(folder.path() / placing_record_name) << "torn";
-    EXPECT_TRUE(read_placing_record(folder.path()).is_error());
+    EXPECT_TRUE(read_placing_record(test::opened_folder(folder.path())).is_error());
 }
 
 } // namespace
