@@ -15,6 +15,7 @@
 #include "recorder/session_folder.h"
 #include "recorder/work_folder_registry.h"
 #include "support/child_process.h"
+#include "support/first_entry_watch.h"
 #include "support/media.h"
 #include "support/recording_files.h"
 #include "support/power_cut.h"
@@ -229,43 +230,6 @@ TEST(UndoOfACutShortPlacing, LeavesTheSideFileAnotherProgramPutUnderTheName)
 
 // --- the exit's deadline in a copy across disks --------------------------------------------------
 
-// Which entry appears in a folder first, told to `seen` from a thread of its own.
-class FirstEntryWatch {
-public:
-    FirstEntryWatch(fs::path const& folder, std::string prefix, std::function<void()> seen)
-        : m_fd(::inotify_init1(IN_CLOEXEC))
-    {
-        ::inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
-        m_thread = std::thread([this, prefix = std::move(prefix), seen = std::move(seen)] {
-            alignas(inotify_event) char buffer[4096];
-            for (;;) {
-                auto const read = ::read(m_fd, buffer, sizeof buffer);
-                if (read <= 0)
-                    return;
-                for (char* at = buffer; at < buffer + read;) {
-                    auto const* event = reinterpret_cast<inotify_event const*>(at);
-                    if (event->len > 0 && std::string_view(event->name).starts_with(prefix)) {
-                        seen();
-                        return;
-                    }
-                    at += sizeof(inotify_event) + event->len;
-                }
-            }
-        });
-    }
-    ~FirstEntryWatch()
-    {
-        ::close(m_fd);
-        m_thread.join();
-    }
-    FirstEntryWatch(FirstEntryWatch const&) = delete;
-    FirstEntryWatch& operator=(FirstEntryWatch const&) = delete;
-
-private:
-    int m_fd;
-    std::thread m_thread;
-};
-
 // The program exits while a stop copies its take into an output folder on another disk: the
 // deadline passes once the first copy has begun. The placing leaves nothing in the output folder
 // (no webcam side file without its recording, no hidden copy) and the work folder whole, and a
@@ -296,7 +260,7 @@ TEST(DeadlineInACopyAcrossDisks, LeavesNothingInTheOutputFolderAndTheTakeForALat
     ChildRunCutoff cutoff;
     Result<PlacedTake> placed = AppError::message("not run");
     {
-        FirstEntryWatch const watch(output, ".vimlo-placing-", [&] { cutoff.cut_at(std::chrono::steady_clock::now()); });
+        test::FirstEntryWatch const watch(output, ".vimlo-placing-", [&] { cutoff.cut_at(std::chrono::steady_clock::now()); });
         ChildRunCutoffScope const scope(cutoff);
         placed = place_stopped_take({ { work / "seg-000.mp4", work / "seg-001.mp4" }, { work / "cam-000.mp4" }, {} }, work,
             output / "vimlo-20260101-120000.mp4", CursorTrack { 160, 120, true, test::take_fixture_samples() });
