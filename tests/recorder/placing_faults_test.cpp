@@ -592,7 +592,8 @@ TEST(AHolderNameTakenByALink, IsNeverWrittenThroughNorEmptied)
 
     auto const opened = test::opened_work_folder(work);
     auto const placed = place_stopped_take(
-        { segment_files_in(opened.folder, "seg-"), segment_files_in(opened.folder, "cam-"), { opened.folder.held_path("system.wav") } }, opened,
+        { segment_files_in(opened.folder, "seg-"), segment_files_in(opened.folder, "cam-"), { opened.folder.held_path("system.wav") } },
+        opened,
         output / "vimlo-20260101-120000.mp4", CursorTrack { 160, 120, true, test::take_fixture_samples() });
 
     EXPECT_TRUE(placed.is_error());

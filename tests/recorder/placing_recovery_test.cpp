@@ -195,7 +195,8 @@ TEST(NamedTake, OfARecordingThatIsGoneGoesWithItsFolderAndOneOutOfReachWaits)
     ASSERT_TRUE(write_placing_record(test::opened_folder(work), record).on_disk.is_ok());
     auto const nothing = [] { return TakePieces {}; };
     auto const wanted = [&] { return root.path() / "vimlo-20260101-120000.mp4"; };
-    EXPECT_EQ(place_abandoned_take(test::opened_work_folder(work), root.path() / "unmounted", wanted, nothing).outcome, AbandonedTake::Outcome::Kept);
+    EXPECT_EQ(place_abandoned_take(test::opened_work_folder(work), root.path() / "unmounted", wanted, nothing).outcome,
+        AbandonedTake::Outcome::Kept);
     EXPECT_TRUE(fs::exists(work / "cam-000.mp4"));
 
     record.recording = root.path() / "vimlo-20260101-120000.mp4";

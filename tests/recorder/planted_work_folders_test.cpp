@@ -103,12 +103,14 @@ INSTANTIATE_TEST_SUITE_P(Records, PlantedWorkFolder,
             } },
         Planted { "chosen_naming_a_login_item",
             [](Home const& home, fs::path const& work) {
-                test::write_text(work / "placing", record_text("chosen", home.login_item(), test::recorded_identity(work / "recording.mp4")));
+                test::write_text(work / "placing",
+                    record_text("chosen", home.login_item(), test::recorded_identity(work / "recording.mp4")));
             } },
         Planted { "named_as_a_login_item_its_cursor_side_file_left",
             [](Home const& home, fs::path const& work) {
                 test::write_text(work / "placing",
-                    record_text("named", home.existing_login_item(), test::recorded_identity(home.existing_login_item()), {}, { ".cursor.json" }));
+                    record_text("named", home.existing_login_item(), test::recorded_identity(home.existing_login_item()), {},
+                        { ".cursor.json" }));
             } },
         Planted { "made_naming_a_folder_of_anothers_and_its_holder",
             [](Home const& home, fs::path const& work) {
@@ -129,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Records, PlantedWorkFolder,
             } },
         Planted { "made_naming_a_name_not_of_the_programs_own_in_the_output_folder",
             [](Home const& home, fs::path const& work) {
-                test::write_text(work / "placing", record_text("made", home.output() / "notes.mp4", test::recorded_identity(work / "recording.mp4")));
+                test::write_text(work / "placing",
+                    record_text("made", home.output() / "notes.mp4", test::recorded_identity(work / "recording.mp4")));
             } }),
     [](auto const& info) { return std::string(info.param.what); });
 
