@@ -131,6 +131,7 @@ struct DamagedFile {
     // marker, naming a recording.
     std::function<void(fs::path const& name, fs::path const& whole)> put;
     bool needs_root = false;
+    bool damaged = true; // false: the folder's own whole file, which reads
 };
 
 void PrintTo(DamagedFile const& value, std::ostream* out)
@@ -143,8 +144,9 @@ class DamagedRecordFile : public testing::TestWithParam<std::tuple<std::string_v
 // A record or an older build's marker that is not the folder's own regular file, or is longer
 // than any whole one, is damaged, and reading it answers at once: never through a link (to a
 // whole record elsewhere or to a device without end), never waiting on a pipe, never read past
-// its bound, never another user's.
-TEST_P(DamagedRecordFile, IsAnErrorAndIsNeverReadToItsEnd)
+// its bound, never another user's. The folder's own whole file reads, so that each refusal is
+// for the file's kind, never for its text.
+TEST_P(DamagedRecordFile, OnlyTheFoldersOwnRegularFileIsReadAndNoneToItsEnd)
 {
     auto const& [name, damaged] = GetParam();
     if (damaged.needs_root && ::geteuid() != 0)
@@ -153,21 +155,29 @@ TEST_P(DamagedRecordFile, IsAnErrorAndIsNeverReadToItsEnd)
     auto const work = root.path() / ".vimlo-session-20260101-120000";
     fs::create_directories(work);
     auto const whole = root.path() / "whole";
-    std::ofstream(whole) << (name == placing_record_name
-            ? "vimlo take placing 2\nstep chosen\nrecording " + (root.path() / "vimlo-20260101-120000.mp4").string() + "\nend\n"
-            : (root.path() / "vimlo-20260101-120000.mp4").string() + "\n");
+    auto const recording = root.path() / "vimlo-20260101-120000.mp4";
+    std::ofstream(whole) << (name == placing_record_name ? "vimlo take placing 2\nstep named\nrecording " + recording.string() + "\nend\n"
+                                                         : recording.string());
     damaged.put(work / name, whole);
     auto const folder = test::opened_folder(work);
 
-    if (name == placing_record_name)
-        EXPECT_TRUE(read_placing_record(folder).is_error());
-    else
-        EXPECT_TRUE(older_placed_recording_of(folder).is_error());
+    if (name == placing_record_name) {
+        auto const read = read_placing_record(folder);
+        ASSERT_EQ(read.is_error(), damaged.damaged);
+        if (!damaged.damaged)
+            EXPECT_EQ(read.value()->recording, recording);
+    } else {
+        auto const read = older_placed_recording_of(folder);
+        ASSERT_EQ(read.is_error(), damaged.damaged);
+        if (!damaged.damaged)
+            EXPECT_EQ(read.value(), recording);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedRecordFile,
     testing::Combine(testing::Values(placing_record_name, older_placed_marker_name),
-        testing::Values(
+        testing::Values(DamagedFile { "the_folders_own_whole_one", [](auto const& name, auto const& whole) { fs::copy_file(whole, name); },
+                            false, false },
             DamagedFile { "a_link_to_a_whole_one_elsewhere", [](auto const& name, auto const& whole) { fs::create_symlink(whole, name); } },
             DamagedFile { "a_link_to_an_endless_device", [](auto const& name, auto const&) { fs::create_symlink("/dev/zero", name); } },
             DamagedFile { "a_pipe", [](auto const& name, auto const&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); } },
