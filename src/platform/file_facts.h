@@ -43,6 +43,8 @@ struct FileIdentity {
 // when nothing has the name or something else than a regular file has it; the system's error
 // when it cannot be looked at (no permission, a disk that fails).
 [[nodiscard]] Result<std::optional<FileIdentity>> regular_file_identity(std::filesystem::path const&);
+// The identity of the open file itself, wherever its name has gone since.
+[[nodiscard]] Result<FileIdentity> file_identity(FileDescriptor const&);
 
 // Where a folder is now: two folders of one device take a file from each other by a rename.
 // Only for the moment it is asked; a device number is never kept past a mount.

@@ -14,6 +14,7 @@
 #include "lib/result.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_facts.h"
+#include "platform/file_io.h"
 #include "platform/regular_file.h"
 
 #include <cstdint>
@@ -49,10 +50,16 @@ public:
     // Removes the folder `name` with the files it holds; nothing when nothing has the name. A
     // link or a file under the name is the system's error, and stays.
     [[nodiscard]] Result<void> remove_folder(std::string_view name) const;
+    // Removes its empty folder `name` when that is the folder `which` (one held elsewhere, known
+    // by its identity): false, and nothing removed, when nothing has the name or another entry
+    // has it now (a link, another folder), which stays.
+    [[nodiscard]] Result<bool> remove_empty_folder(std::string_view name, FolderIdentity const& which) const;
 
     // Whether the user this program runs as owns the folder (every entry of a file system
     // without owners, FAT or exFAT, is the mounting user's).
     [[nodiscard]] Result<bool> is_this_users() const;
+    // The same of its entry `name` itself (a link is not followed); none when nothing has the name.
+    [[nodiscard]] Result<std::optional<bool>> entry_is_this_users(std::string_view name) const;
     // A path that reaches the entry `name` (or, without one, the folder) through this folder's
     // descriptor, for this process and for the children it starts with it among their arguments
     // (process.h): the folder moved away and a link put under its name changes nothing of where
@@ -62,6 +69,11 @@ public:
     [[nodiscard]] Result<std::string> read_file(std::string_view name, std::uint64_t most_bytes, Owner) const;
     // Its regular file `name`, opened as RegularFile::open_in does.
     [[nodiscard]] Result<RegularFile> open_file(std::string_view name, Owner) const;
+    // Its file `name`, made when `LockFile` lets it (as lock_file makes one, file_io.h), with its
+    // exclusive lock taken without waiting: never through a link ("Too many levels of symbolic
+    // links"), and only a regular file ("No such device or address" for anything else, which is
+    // left as it is); another holder's lock is the system's "would block".
+    [[nodiscard]] Result<FileDescriptor> lock_file(std::string_view name, LockFile) const;
 
     // The names of its entries, folders among them.
     [[nodiscard]] Result<std::vector<std::string>> names() const;

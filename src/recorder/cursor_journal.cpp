@@ -1,6 +1,7 @@
 #include "recorder/cursor_journal.h"
 
 #include "platform/file_io.h"
+#include "platform/regular_file.h"
 #include "recorder/cursor_data_writer.h"
 
 #include <nlohmann/json.hpp>
@@ -150,7 +151,7 @@ void CursorJournalWriter::flush()
 
 std::optional<CursorJournal> read_cursor_journal(std::filesystem::path const& work_folder)
 {
-    auto text = platform::read_whole_file(work_folder / cursor_journal_name);
+    auto text = platform::read_regular_file(work_folder / cursor_journal_name, cursor_journal_most_bytes, platform::Owner::ThisUser);
     if (text.is_error())
         return std::nullopt;
     std::string_view rest = text.value();

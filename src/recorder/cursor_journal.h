@@ -23,6 +23,11 @@ namespace vimlo {
 
 inline constexpr std::string_view cursor_journal_name = "cursor.jsonl";
 
+// The most of a journal that is read back: the sampler writes about 4.6 MB an hour (a point
+// every 20 ms, a click or a key now and then), so that this holds more than fifty hours of one
+// take. A longer journal is no take's, and is not read.
+inline constexpr std::uint64_t cursor_journal_most_bytes = 256ull * 1024 * 1024;
+
 struct CursorJournalHeader {
     std::int32_t width { 0 }; // the capture size of the start
     std::int32_t height { 0 };
@@ -63,8 +68,10 @@ struct CursorJournal {
     InputSamples samples;
 };
 
-// The journal in `work_folder`; none when there is none or its first line is not a header.
-// Lines that are not whole entries are skipped.
+// The journal in `work_folder`; none when there is none, when it cannot be read as a journal is
+// (a link, anything else than a regular file, another user's, longer than
+// cursor_journal_most_bytes) or when its first line is not a header. Lines that are not whole
+// entries are skipped.
 [[nodiscard]] std::optional<CursorJournal> read_cursor_journal(std::filesystem::path const& work_folder);
 
 } // namespace vimlo

@@ -21,7 +21,32 @@ Result<Crossing> crossing_between(platform::OwnFolder const& work_folder, platfo
 
 Result<platform::OwnFolder> make_holder_folder(platform::OwnFolder const& output_folder, platform::OwnFolder const& work_folder)
 {
-    return output_folder.make_folder(holder_folder_name(VIMLO_TRY(work_folder.identity())));
+    auto holder = VIMLO_TRY(output_folder.make_folder(holder_folder_name(VIMLO_TRY(work_folder.identity()))));
+    if (!VIMLO_TRY(holder.is_this_users()))
+        return AppError::io(std::errc::operation_not_permitted);
+    return holder;
+}
+
+Result<std::optional<platform::OwnFolder>> open_holder_folder(platform::OwnFolder const& output_folder, std::string_view name)
+{
+    auto holder = output_folder.open_folder(name);
+    if (holder.is_error() && holder.error() == AppError::io(std::errc::not_a_directory))
+        return std::optional<platform::OwnFolder> {}; // a link, or a file: not the program's
+    if (holder.is_error() || !holder.value())
+        return holder;
+    if (!VIMLO_TRY(holder.value()->is_this_users()))
+        return std::optional<platform::OwnFolder> {};
+    return holder;
+}
+
+void remove_holder_folder(platform::OwnFolder const& output_folder, std::string_view name)
+{
+    auto const holder = open_holder_folder(output_folder, name);
+    if (holder.is_error() || !holder.value())
+        return;
+    auto const identity = holder.value()->identity();
+    if (identity.is_ok() && holder.value()->remove_files().is_ok())
+        (void)output_folder.remove_empty_folder(name, identity.value());
 }
 
 Result<ReadyFile> make_ready(std::string suffix, platform::OwnFolder const& work_folder, std::string name, Crossing crossing,
@@ -59,14 +84,6 @@ Result<void> take_name_back(ReadyFile const& file, platform::OwnFolder const& ou
     return {};
 }
 
-Result<void> remove_if_ours(platform::OwnFolder const& folder, std::string_view name, platform::FileIdentity const& ours)
-{
-    auto const there = VIMLO_TRY(folder.identity_of(name));
-    if (!there || *there != ours)
-        return {};
-    return folder.remove(name);
-}
-
 namespace {
 
 bool is_letters_and_digits(std::string_view text, std::size_t count)
@@ -96,9 +113,15 @@ std::optional<std::vector<std::string>> holders_in_use(std::vector<KnownWorkFold
 {
     std::vector<std::string> names;
     for (auto const& work : known) {
-        if (auto const identity = platform::folder_identity(work.folder); identity.is_ok())
+        auto const opened = platform::OwnFolder::open(work.folder);
+        if (opened.is_error())
+            return std::nullopt;
+        if (!opened.value())
+            continue; // gone since: it uses none
+        auto const& folder = *opened.value();
+        if (auto const identity = folder.identity(); identity.is_ok())
             names.push_back(holder_folder_name(identity.value()));
-        if (auto const record = read_placing_record(work.folder); record.is_error())
+        if (auto const record = read_placing_record(folder); record.is_error())
             return std::nullopt;
         else if (record.value() && !record.value()->holder.empty())
             names.push_back(record.value()->holder);
@@ -106,35 +129,55 @@ std::optional<std::vector<std::string>> holders_in_use(std::vector<KnownWorkFold
     return names;
 }
 
+// Removes an older build's leftover of the output folder when it is the user's own: a file, or
+// a folder with the files it holds.
+void remove_older_leftover(platform::OwnFolder const& output_folder, std::string const& name)
+{
+    auto const ours = output_folder.entry_is_this_users(name);
+    if (ours.is_error() || !ours.value() || !*ours.value())
+        return;
+    auto removed = output_folder.remove(name);
+    if (removed.is_ok() || removed.error() != AppError::io(std::errc::is_a_directory))
+        return;
+    auto const folder = output_folder.open_folder(name);
+    if (folder.is_error() || !folder.value())
+        return;
+    auto const identity = folder.value()->identity();
+    if (identity.is_ok() && folder.value()->remove_files().is_ok())
+        (void)output_folder.remove_empty_folder(name, identity.value());
+}
+
 } // namespace
 
 void remove_placing_leftovers(fs::path const& output_folder, std::function<std::vector<KnownWorkFolder>()> const& known_now)
 {
-    std::vector<fs::path> holders;
-    std::vector<fs::path> older;
-    std::error_code error;
-    fs::directory_iterator entries(output_folder, error);
-    for (auto const end = fs::directory_iterator(); !error && entries != end; entries.increment(error)) {
-        auto const name = entries->path().filename().string();
+    auto const output = platform::OwnFolder::hold(output_folder);
+    if (output.is_error())
+        return;
+    auto const names = output.value().names();
+    if (names.is_error())
+        return;
+    std::vector<std::string> holders;
+    std::vector<std::string> older;
+    for (auto const& name : names.value()) {
         if (is_holder_folder_name(name))
-            holders.push_back(entries->path());
+            holders.push_back(name);
         else if (is_older_leftover(name))
-            older.push_back(entries->path());
+            older.push_back(name);
     }
     if (holders.empty() && older.empty())
         return;
     auto const known = known_now();
     if (auto const in_use = holders_in_use(known)) {
         for (auto const& holder : holders) {
-            if (std::ranges::find(*in_use, holder.filename().native()) == in_use->end())
-                (void)platform::remove_own_folder(holder); // a link under its name is not ours, and stays
+            if (std::ranges::find(*in_use, holder) == in_use->end())
+                remove_holder_folder(output.value(), holder); // a link under its name is not ours, and stays
         }
     }
     if (std::ranges::any_of(known, [](KnownWorkFolder const& work) { return work.held; }))
         return; // an older build's placing may be writing them now
-    std::error_code ignored;
     for (auto const& leftover : older)
-        fs::remove_all(leftover, ignored);
+        remove_older_leftover(output.value(), leftover);
 }
 
 } // namespace vimlo

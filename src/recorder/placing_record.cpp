@@ -252,26 +252,25 @@ std::optional<PlacingRecord> parse_placing_record(std::string_view text)
     return record;
 }
 
-platform::DurableReplacement write_placing_record(fs::path const& work_folder, PlacingRecord const& record)
+platform::DurableReplacement write_placing_record(platform::OwnFolder const& work_folder, PlacingRecord const& record)
 {
-    return platform::replace_file_durably(work_folder / placing_record_name, placing_record_text(record));
+    return platform::replace_file_durably(work_folder.held_path(placing_record_name), placing_record_text(record));
 }
 
-Result<std::optional<PlacingRecord>> read_placing_record(fs::path const& work_folder)
+Result<std::optional<PlacingRecord>> read_placing_record(platform::OwnFolder const& work_folder)
 {
-    auto const path = work_folder / placing_record_name;
-    std::error_code error;
-    if (fs::symlink_status(path, error).type() == fs::file_type::not_found)
+    if (!work_folder.has_entry(placing_record_name))
         return std::optional<PlacingRecord> {};
-    auto text = VIMLO_TRY(platform::read_whole_file(path));
+    auto text = VIMLO_TRY(work_folder.read_file(placing_record_name, placing_record_most_bytes, platform::Owner::ThisUser));
     auto record = parse_placing_record(text);
     if (!record)
         return AppError::io(std::errc::bad_message);
     // The first build named no holder: its copies across disks waited in the one named after the
     // work folder, when there is one.
     if (text.starts_with(first_format_line) && record->holder.empty()) {
-        if (auto const folder = platform::folder_identity(work_folder); folder.is_ok()) {
+        if (auto const folder = work_folder.identity(); folder.is_ok()) {
             auto const holder = holder_folder_name(folder.value());
+            std::error_code error;
             if (fs::symlink_status(record->recording.parent_path() / holder, error).type() == fs::file_type::directory)
                 record->holder = holder;
         }
@@ -279,17 +278,15 @@ Result<std::optional<PlacingRecord>> read_placing_record(fs::path const& work_fo
     return std::optional<PlacingRecord>(std::move(*record));
 }
 
-std::optional<fs::path> older_placed_recording_of(fs::path const& work_folder)
+Result<std::optional<fs::path>> older_placed_recording_of(platform::OwnFolder const& work_folder)
 {
-    auto text = platform::read_whole_file(work_folder / older_placed_marker_name);
-    if (text.is_error())
-        return std::nullopt;
-    if (text.value().find('\0') != std::string::npos)
-        return std::nullopt;
-    fs::path recording = text.release_value();
-    if (!recording.is_absolute())
-        return std::nullopt;
-    return recording;
+    if (!work_folder.has_entry(older_placed_marker_name))
+        return std::optional<fs::path> {};
+    auto text = VIMLO_TRY(work_folder.read_file(older_placed_marker_name, older_placed_marker_most_bytes, platform::Owner::ThisUser));
+    fs::path recording = text;
+    if (text.find('\0') != std::string::npos || !recording.is_absolute())
+        return AppError::io(std::errc::bad_message);
+    return std::optional<fs::path>(std::move(recording));
 }
 
 } // namespace vimlo

@@ -9,7 +9,9 @@
 #include "lib/result.h"
 #include "platform/file_facts.h"
 #include "platform/file_io.h"
+#include "platform/own_folder.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +25,13 @@ namespace vimlo {
 inline constexpr std::string_view placing_record_name = "placing";
 // What builds before the record left: the name chosen, and nothing of how far the placing got.
 inline constexpr std::string_view older_placed_marker_name = "placed.txt";
+
+// The most of a record that is read. A whole record is a few lines and one path (at most 4095
+// bytes, each escaped byte two): under 10 KiB. A longer one (or a link, a device, a pipe) is
+// damaged, never read to its end.
+inline constexpr std::uint64_t placing_record_most_bytes = 64 * 1024;
+// The most of an older build's marker that is read: it held one path and nothing else.
+inline constexpr std::uint64_t older_placed_marker_most_bytes = 16 * 1024;
 
 // The hidden folder in the output folder where a take's copies wait when the output folder is on
 // another disk: this prefix, then the work folder's device and inode in hexadecimal.
@@ -81,14 +90,17 @@ struct PlacingRecord {
 [[nodiscard]] std::optional<PlacingRecord> parse_placing_record(std::string_view text);
 
 // Replaces the folder's record, on the disk with its name before this answers ok.
-[[nodiscard]] platform::DurableReplacement write_placing_record(std::filesystem::path const& work_folder,
+[[nodiscard]] platform::DurableReplacement write_placing_record(platform::OwnFolder const& work_folder,
     PlacingRecord const&);
 
-// The folder's record; none when it has none. One that cannot be read, or does not read as a
-// record, is an error: the folder is then kept as it is.
-[[nodiscard]] Result<std::optional<PlacingRecord>> read_placing_record(std::filesystem::path const& work_folder);
+// The folder's record; none when it has none. One that cannot be read (a link, anything else
+// than a regular file, another user's, one longer than placing_record_most_bytes), or does not
+// read as a record, is an error: the folder is then kept as it is.
+[[nodiscard]] Result<std::optional<PlacingRecord>> read_placing_record(platform::OwnFolder const& work_folder);
 
-// The recording that an older build's marker names, when the folder has one.
-[[nodiscard]] std::optional<std::filesystem::path> older_placed_recording_of(std::filesystem::path const& work_folder);
+// The recording that an older build's marker names; none when the folder has no marker. One
+// that cannot be read (as a record cannot) or names no absolute path is an error: the folder is
+// then kept as it is.
+[[nodiscard]] Result<std::optional<std::filesystem::path>> older_placed_recording_of(platform::OwnFolder const& work_folder);
 
 } // namespace vimlo

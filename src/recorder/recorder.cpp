@@ -6,11 +6,13 @@
 #include "ffmpeg/encoder.h"
 #include "ffmpeg/quiet_run.h"
 #include "lib/stamped_path.h"
+#include "platform/file_facts.h"
 #include "platform/platform.h"
 #include "recorder/screen_capture.h"
 #include "recorder/session_folder.h"
 #include "recorder/sound_alignment.h"
 #include "recorder/take_placing.h"
+#include "recorder/take_work_folder.h"
 #include "recorder/webcam_capture.h"
 
 #include <fmt/format.h>
@@ -73,6 +75,20 @@ struct TakenSession {
 
 namespace {
 
+// The session's work folder, opened once for its stop: the folder that holds the session's own
+// lock file, so that a link or another folder put under its name is never taken for it.
+Result<WorkFolder> open_session_work_folder(TakenSession const& taken)
+{
+    auto work = VIMLO_TRY(open_work_folder(taken.session_dir));
+    if (!work)
+        return AppError::io(static_cast<int>(std::errc::no_such_file_or_directory));
+    auto const lock = VIMLO_TRY(work->folder.identity_of("session.lock"));
+    auto const held = platform::file_identity(taken.session_lock);
+    if (!lock || held.is_error() || *lock != held.value())
+        return AppError::io(static_cast<int>(std::errc::no_such_file_or_directory));
+    return std::move(*work);
+}
+
 // The stop's work after the lock: the sound ends, the recording is made in the work folder
 // and moved into `output_dir` under a name of its own, its side files are put beside it and
 // the work folder goes. A failure before the recording is placed keeps the work folder with
@@ -92,7 +108,6 @@ Result<FinishedRecording> finish_taken_session(TakenSession taken, std::filesyst
     }
     if (child_run_deadline_passed())
         return deadline_passed_error();
-    auto const wav_paths = sounds_in_step_with_picture(sounds, taken.segment_starts);
 
     std::error_code error;
     std::filesystem::create_directories(output_dir, error);
@@ -104,11 +119,28 @@ Result<FinishedRecording> finish_taken_session(TakenSession taken, std::filesyst
     // session's files are named: that is said as it is, and a later start makes the recording.
     if (taken.work_folder_entry && taken.work_folder_entry->folder_has_moved())
         return AppError::io(static_cast<int>(std::errc::no_such_file_or_directory));
+    // From here on every file of the work folder is reached through the folder opened now, by
+    // the ffmpeg runs too: the folder renamed away and a link put under its name changes
+    // nothing of where they read and write.
+    auto const work = VIMLO_TRY(open_session_work_folder(taken));
+    auto const held = [&work](std::filesystem::path const& file) { return work.folder.held_path(file.filename().string()); };
+    std::vector<std::filesystem::path> screen_segments;
+    std::vector<ScreenSegmentStart> segment_starts;
+    std::vector<std::filesystem::path> webcam_segments;
+    for (auto const& segment : taken.screen_segments)
+        screen_segments.push_back(held(segment));
+    for (auto const& start : taken.segment_starts)
+        segment_starts.push_back({ held(start.segment), start.first_frame_at });
+    for (auto const& segment : taken.webcam_segments)
+        webcam_segments.push_back(held(segment));
+    for (auto& sound : sounds)
+        sound.wav = held(sound.wav);
+    auto const wav_paths = sounds_in_step_with_picture(sounds, segment_starts);
+
     std::optional<CursorTrack> track;
     if (taken.samples)
         track = CursorTrack { taken.width, taken.height, taken.nocursor, std::move(*taken.samples) };
-    auto placed = VIMLO_TRY(place_stopped_take({ taken.screen_segments, taken.webcam_segments, wav_paths }, taken.session_dir,
-        wanted, track));
+    auto placed = VIMLO_TRY(place_stopped_take({ screen_segments, webcam_segments, wav_paths }, work, wanted, track));
     VIMLO_TRY(std::move(placed.side_files));
     // A work folder left with a file it could not remove is found again by a later start, which
     // only removes the rest.

@@ -5,7 +5,9 @@
 #include "ffmpeg/quiet_run.h"
 #include "lib/stamped_path.h"
 #include "platform/file_io.h"
+#include "platform/own_folder.h"
 #include "platform/process.h"
+#include "platform/regular_file.h"
 #include "recorder/cursor_journal.h"
 #include "recorder/output_files.h"
 #include "recorder/placing_record.h"
@@ -14,9 +16,12 @@
 #include "recorder/sound_alignment.h"
 #include "recorder/sound_journal.h"
 #include "recorder/take_placing.h"
+#include "recorder/take_work_folder.h"
 #include "recorder/wav_header.h"
 #include "recorder/work_folder_registry.h"
 #include "settings/folders.h"
+
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,35 +46,46 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view starting_folder_prefix = ".vimlo-starting-";
 
+// How much of a capture log is read: only its start says when the first frame was grabbed (the
+// input's lines, which ffmpeg writes before anything else but a few warnings), while the
+// warnings of a take of hours may make the whole log long.
+constexpr std::size_t capture_log_start_bytes = 64 * 1024;
+
 // The sound files that hold samples, system sound first, with their sizes set to what they
 // hold (a writer that died never wrote them) and their stretches as the take's journal gives
-// them: none when it has none, and the file is then mixed as it lies.
-std::vector<CapturedSound> sounds_in(fs::path const& folder)
+// them: none when it has none, and the file is then mixed as it lies. Each is named through the
+// work folder held.
+std::vector<CapturedSound> sounds_in(platform::OwnFolder const& folder)
 {
     std::vector<CapturedSound> sounds;
     for (char const* name : { "system.wav", "mic.wav" }) {
-        auto const path = folder / name;
-        std::error_code error;
         // A link is not the session's sound: it is neither read into the take nor repaired.
-        if (fs::symlink_status(path, error).type() != fs::file_type::regular)
+        auto const identity = folder.identity_of(name);
+        if (identity.is_error() || !identity.value())
             continue;
-        auto const size = fs::file_size(path, error);
-        if (!error && size > wav_header_size && repair_wav_sizes(path))
+        auto const path = folder.held_path(name);
+        if (identity.value()->size_bytes > wav_header_size && repair_wav_sizes(path))
             sounds.push_back({ path, read_sound_journal(path).value_or(SoundStretches {}) });
     }
     return sounds;
 }
 
-// Each screen segment and when its first frame was grabbed, as its capture log says: the
-// stop reads the same line of the same log while the segment starts.
-std::vector<ScreenSegmentStart> segment_starts_of(std::vector<fs::path> const& segments)
+// Each screen segment (named through the work folder held) and when its first frame was
+// grabbed, as the start of its capture log says: the stop reads the same line of the same log
+// while the segment starts. A log that is not there or cannot be read as one (a link, anything
+// else than a regular file, another user's) leaves it unknown.
+std::vector<ScreenSegmentStart> segment_starts_of(platform::OwnFolder const& work, std::vector<fs::path> const& segments)
 {
     std::vector<ScreenSegmentStart> starts;
     for (auto const& segment : segments) {
-        auto log = segment;
-        log.replace_extension("log");
-        auto const text = platform::read_whole_file(log);
-        starts.push_back({ segment, text.is_ok() ? first_frame_in_capture_log(text.value()) : std::nullopt });
+        auto log_name = segment.filename();
+        log_name.replace_extension("log");
+        std::optional<std::chrono::system_clock::time_point> first_frame;
+        if (auto const log = work.open_file(log_name.string(), platform::Owner::ThisUser); log.is_ok()) {
+            if (auto const start = log.value().read_at(0, capture_log_start_bytes); start.is_ok())
+                first_frame = first_frame_in_capture_log(start.value());
+        }
+        starts.push_back({ segment, first_frame });
     }
     return starts;
 }
@@ -88,12 +104,6 @@ bool writers_have_finished(fs::path const& folder, RecoveryPlaces const& places)
     return true;
 }
 
-void remove_folder(fs::path const& folder)
-{
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-}
-
 bool is_work_folder_name(std::string_view name)
 {
     return name.starts_with(session_folder_prefix) || name.starts_with(starting_folder_prefix);
@@ -106,16 +116,15 @@ bool is_helper_file(std::string_view name)
         || name.ends_with(".concat.txt") || name.ends_with(".stretches.jsonl");
 }
 
-// Whether ffmpeg has shown that this file of the folder holds nothing recorded: no frame of
-// a video, no moment of a sound file. Anything it could not read, or any file of a kind the
-// session does not write, counts as holding something.
-bool shown_to_hold_nothing(fs::directory_entry const& entry)
+// Whether ffmpeg has shown that the file `name` of the folder holds nothing recorded: no frame
+// of a video, no moment of a sound file. Anything it could not read, anything else than a
+// regular file (a link, a folder) or any file of a kind the session does not write, counts as
+// holding something.
+bool shown_to_hold_nothing(platform::OwnFolder const& folder, std::string const& name)
 {
-    std::error_code error;
-    if (entry.is_symlink(error) || !entry.is_regular_file(error))
+    auto const regular = folder.identity_of(name);
+    if (regular.is_error() || !regular.value())
         return false;
-    auto const file_name = entry.path().filename().string();
-    std::string_view const name = file_name;
     if (is_helper_file(name))
         return true;
     std::optional<StreamKind> kind;
@@ -125,23 +134,18 @@ bool shown_to_hold_nothing(fs::directory_entry const& entry)
         kind = StreamKind::Audio;
     if (!kind)
         return false;
+    auto const path = folder.held_path(name);
     if (*kind == StreamKind::Audio)
-        (void)repair_wav_sizes(entry.path()); // so that ffmpeg sees the samples a dead writer left uncounted
-    auto const found = ffmpeg_finds_content(entry.path(), *kind);
+        (void)repair_wav_sizes(path); // so that ffmpeg sees the samples a dead writer left uncounted
+    auto const found = ffmpeg_finds_content(path, *kind);
     return found.is_ok() && !found.value();
 }
 
-bool shown_to_hold_nothing(fs::path const& folder)
+bool shown_to_hold_nothing(platform::OwnFolder const& folder)
 {
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error)
-        return false;
-    for (auto const end = fs::directory_iterator(); entries != end; entries.increment(error)) {
-        if (error || !shown_to_hold_nothing(*entries))
-            return false;
-    }
-    return !error;
+    auto const names = folder.names();
+    return names.is_ok()
+        && std::ranges::all_of(names.value(), [&](std::string const& name) { return shown_to_hold_nothing(folder, name); });
 }
 
 // Named from the folder's stamp, as the recording of its stop would have been; the placing takes
@@ -163,13 +167,28 @@ struct FolderOutcome {
     bool done { false };          // the folder is gone, and with it what its entries name
 };
 
-FolderOutcome recover_folder(fs::path const& folder, RecoveryPlaces const& places)
+FolderOutcome recover_folder(fs::path const& path, RecoveryPlaces const& places)
 {
-    auto const lock = take_abandoned_folder(folder);
-    if (!lock || !writers_have_finished(folder, places))
+    // Opened once: from here on every file of it is reached through this folder, whatever
+    // becomes of its path meanwhile.
+    auto const opened = open_work_folder(path);
+    if (opened.is_error() || !opened.value())
+        return {}; // out of reach now, or gone since it was listed
+    auto const& work = *opened.value();
+    // As a version-control tool refuses a repository of another user's: a folder that the user
+    // did not make is not theirs to finish, nor to remove.
+    auto const ours = work.folder.is_this_users();
+    if (ours.is_error())
+        return {};
+    if (!ours.value()) {
+        spdlog::warn("A work folder of another user's is left as it is: {}", path.string());
+        return {};
+    }
+    auto const lock = take_abandoned_folder(work.folder);
+    if (!lock || !writers_have_finished(path, places))
         return {}; // a live session's
 
-    auto const name = folder.filename().string();
+    auto const& name = work.name;
     auto const output = places.output_dir();
     auto const wanted = [&] {
         std::error_code error;
@@ -179,13 +198,13 @@ FolderOutcome recover_folder(fs::path const& folder, RecoveryPlaces const& place
     auto const pieces = [&]() -> TakePieces {
         if (!name.starts_with(session_folder_prefix))
             return {};
-        auto const segments = segment_files_in(folder, "seg-");
+        auto const segments = segment_files_in(work.folder, "seg-");
         if (segments.empty())
             return {};
-        return { segments, segment_files_in(folder, "cam-"),
-            sounds_in_step_with_picture(sounds_in(folder), segment_starts_of(segments)) };
+        return { segments, segment_files_in(work.folder, "cam-"),
+            sounds_in_step_with_picture(sounds_in(work.folder), segment_starts_of(work.folder, segments)) };
     };
-    auto const taken = place_abandoned_take(folder, output, wanted, pieces);
+    auto const taken = place_abandoned_take(work, output, wanted, pieces);
     switch (taken.outcome) {
     case AbandonedTake::Outcome::Placed:
         return { taken.placed->path, taken.placed->side_files.is_ok() && taken.placed->work_folder_gone };
@@ -196,10 +215,9 @@ FolderOutcome recover_folder(fs::path const& folder, RecoveryPlaces const& place
     case AbandonedTake::Outcome::NotPlaced:
         break;
     }
-    if (!shown_to_hold_nothing(folder))
+    if (!shown_to_hold_nothing(work.folder))
         return {};
-    remove_folder(folder);
-    return { std::nullopt, true };
+    return { std::nullopt, remove_work_folder(work) };
 }
 
 struct Candidate {
@@ -270,12 +288,20 @@ std::vector<Candidate> work_folders_of(RecoveryPlaces const& places)
     return ordered;
 }
 
-// The work folders there are now, and which of them a live session holds.
+// The work folders of the user's own there are now, and which of them a live session holds. One
+// that cannot be looked into counts as held.
 std::vector<KnownWorkFolder> known_work_folders(RecoveryPlaces const& places)
 {
     std::vector<KnownWorkFolder> known;
-    for (auto const& candidate : work_folders_of(places))
-        known.push_back({ candidate.folder, !take_abandoned_folder(candidate.folder) });
+    for (auto const& candidate : work_folders_of(places)) {
+        auto const opened = platform::OwnFolder::open(candidate.folder);
+        if (opened.is_ok() && !opened.value())
+            continue; // gone since
+        auto const ours = opened.is_ok() ? opened.value()->is_this_users() : Result<bool>(opened.error());
+        if (ours.is_ok() && !ours.value())
+            continue; // another user's: nothing of theirs is removed, and none of theirs is the user's
+        known.push_back({ candidate.folder, ours.is_error() || !take_abandoned_folder(*opened.value()) });
+    }
     return known;
 }
 

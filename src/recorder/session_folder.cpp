@@ -30,23 +30,26 @@ std::optional<std::uint64_t> segment_index(std::string_view name, std::string_vi
 
 } // namespace
 
-std::vector<std::filesystem::path> segment_files_in(std::filesystem::path const& folder, std::string_view prefix)
+std::vector<std::filesystem::path> segment_files_in(platform::OwnFolder const& folder, std::string_view prefix)
 {
-    std::vector<std::pair<std::uint64_t, std::filesystem::path>> found;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
-    for (auto const end = std::filesystem::directory_iterator(); !error && entries != end; entries.increment(error)) {
-        auto const index = segment_index(entries->path().filename().native(), prefix);
+    std::vector<std::pair<std::uint64_t, std::string>> found;
+    auto const names = folder.names();
+    if (names.is_error())
+        return {};
+    for (auto const& name : names.value()) {
+        auto const index = segment_index(name, prefix);
+        if (!index)
+            continue;
         // A link is never a segment of the session's: it would make a recording of another file
         // of the user's, in a folder that others may read.
-        std::error_code kind;
-        if (index && entries->is_regular_file(kind) && !entries->is_symlink(kind))
-            found.emplace_back(*index, entries->path());
+        auto const regular = folder.identity_of(name);
+        if (regular.is_ok() && regular.value())
+            found.emplace_back(*index, name);
     }
     std::sort(found.begin(), found.end());
     std::vector<std::filesystem::path> paths;
-    for (auto& [index, path] : found)
-        paths.push_back(std::move(path));
+    for (auto const& [index, name] : found)
+        paths.push_back(folder.held_path(name));
     return paths;
 }
 
@@ -84,11 +87,11 @@ Result<SessionFolder> create_session_folder(std::filesystem::path const& output_
     }
 }
 
-std::optional<platform::FileDescriptor> take_abandoned_folder(std::filesystem::path const& folder)
+std::optional<platform::FileDescriptor> take_abandoned_folder(platform::OwnFolder const& folder)
 {
     // A folder of an older build gets its lock file now, so that two programs starting at
     // once do not both take it.
-    auto lock = platform::lock_file(folder / lock_name, platform::LockFile::MayExist);
+    auto lock = folder.lock_file(lock_name, platform::LockFile::MayExist);
     if (lock.is_error())
         return std::nullopt;
     return lock.release_value();

@@ -6,6 +6,7 @@
 
 #include "lib/result.h"
 #include "platform/file_descriptor.h"
+#include "platform/own_folder.h"
 
 #include <filesystem>
 #include <optional>
@@ -26,12 +27,14 @@ struct SessionFolder {
 // under a name nobody looks at, then renamed.
 [[nodiscard]] Result<SessionFolder> create_session_folder(std::filesystem::path const& output_dir, std::string_view stamp);
 
-// The folder's "{prefix}N.mp4" files (seg-000.mp4, cam-001.mp4, …) in recording order.
-[[nodiscard]] std::vector<std::filesystem::path> segment_files_in(std::filesystem::path const& folder, std::string_view prefix);
+// The folder's "{prefix}N.mp4" files (seg-000.mp4, cam-001.mp4, …) in recording order, each
+// named by its path through the folder held (OwnFolder::held_path). A link is never one of them.
+[[nodiscard]] std::vector<std::filesystem::path> segment_files_in(platform::OwnFolder const& folder, std::string_view prefix);
 
 // The lock of a folder that nobody holds, now held by the caller; none while another process
-// (or another session of this one) holds it. A folder without a lock file counts as
-// abandoned: older builds made none.
-[[nodiscard]] std::optional<platform::FileDescriptor> take_abandoned_folder(std::filesystem::path const& folder);
+// (or another session of this one) holds it, or when the lock file cannot be taken (a link or
+// anything else than a regular file under its name, which is left as it is). A folder without a
+// lock file counts as abandoned: older builds made none.
+[[nodiscard]] std::optional<platform::FileDescriptor> take_abandoned_folder(platform::OwnFolder const& folder);
 
 } // namespace vimlo

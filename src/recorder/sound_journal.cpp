@@ -1,6 +1,7 @@
 #include "recorder/sound_journal.h"
 
 #include "platform/file_io.h"
+#include "platform/regular_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -85,7 +86,7 @@ void SoundJournalWriter::record(std::size_t index, SoundStretchStart const& stre
 
 std::optional<SoundStretches> read_sound_journal(std::filesystem::path const& wav)
 {
-    auto text = platform::read_whole_file(sound_journal_path(wav));
+    auto text = platform::read_regular_file(sound_journal_path(wav), sound_journal_most_bytes, platform::Owner::ThisUser);
     if (text.is_error())
         return std::nullopt;
     SoundStretches stretches;

@@ -18,10 +18,15 @@
 #include "recorder/sound_stretch.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
 namespace vimlo {
+
+// The most of a journal that is read back: two lines of some 50 bytes a stretch, so that this
+// holds a hundred thousand pauses. A longer journal is no take's, and is not read.
+inline constexpr std::uint64_t sound_journal_most_bytes = 16 * 1024 * 1024;
 
 // "system.stretches.jsonl" for "system.wav".
 [[nodiscard]] std::filesystem::path sound_journal_path(std::filesystem::path const& wav);
@@ -47,7 +52,9 @@ private:
     bool m_line_cut { false }; // the last write may have stopped inside a line
 };
 
-// The stretches the journal beside `wav` gives; none when there is no journal.
+// The stretches the journal beside `wav` gives; none when there is no journal, or one that
+// cannot be read as a journal is (a link, anything else than a regular file, another user's,
+// longer than sound_journal_most_bytes): the sound is then laid as it lies.
 [[nodiscard]] std::optional<SoundStretches> read_sound_journal(std::filesystem::path const& wav);
 
 } // namespace vimlo

@@ -17,6 +17,7 @@
 #include "ffmpeg/probes.h"
 #include "lib/result.h"
 #include "recorder/cursor_sample.h"
+#include "recorder/take_work_folder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +27,8 @@
 
 namespace vimlo {
 
-// What a take's recording is made of, as its stop or a later start finds it in the work folder.
+// What a take's recording is made of, as its stop or a later start finds it in the work folder
+// (named through the folder held: WorkFolder).
 struct TakePieces {
     std::vector<std::filesystem::path> screen_segments; // in recording order
     std::vector<std::filesystem::path> webcam_segments;
@@ -56,9 +58,13 @@ struct PlacedTake {
 
 // The stop's entry: the take's recording made from its pieces and placed as `wanted` or under
 // the next free name, with its webcam side file and the cursor side file of `track`. A failure
-// before the recording is named takes back what went into the output folder (or leaves the
-// record for a later start to), and the work folder keeps everything the session wrote, with
-// the made take when it was recorded as made, for a later start to place.
+// before the recording is named takes back what this placing put into the output folder, by the
+// identity it holds of each (or leaves the record for a later start to say whose they are), and
+// the work folder keeps everything the session wrote, with the made take when it was recorded
+// as made, for a later start to place. Everything of the work folder goes through `work`.
+[[nodiscard]] Result<PlacedTake> place_stopped_take(TakePieces const&, WorkFolder const& work,
+    std::filesystem::path const& wanted, std::optional<CursorTrack> const& track);
+// The same for the work folder at `work_folder`, opened here once.
 [[nodiscard]] Result<PlacedTake> place_stopped_take(TakePieces const&, std::filesystem::path const& work_folder,
     std::filesystem::path const& wanted, std::optional<CursorTrack> const& track);
 
@@ -76,18 +82,21 @@ struct AbandonedTake {
     std::optional<PlacedTake> placed; // with Placed
 };
 
-// The recovery's entry: a placing that the folder's record says was cut short is carried on from
-// where it stood, and a folder without a record (or whose made recording is not there) is made
-// into a recording from `pieces()` as `wanted()` (both asked only then), its cursor side file
-// from the folder's journal. A record is acted on only when it names a recording of the
-// program's own form in the folder that holds the work folder or in `output_folder` (the output
-// folder of the settings): any other is Kept, and nothing is named, written or removed for it.
-[[nodiscard]] AbandonedTake place_abandoned_take(std::filesystem::path const& work_folder,
-    std::filesystem::path const& output_folder, std::function<std::filesystem::path()> const& wanted,
-    std::function<TakePieces()> const& pieces);
+// The recovery's entry, for a work folder of the user's own that no session holds: a placing
+// that the folder's record says was cut short is carried on from where it stood, and a folder
+// without a record (or whose made recording is not there) is made into a recording from
+// `pieces()` as `wanted()` (both asked only then), its cursor side file from the folder's
+// journal. A record is acted on only when it names a recording of the program's own form in the
+// folder that holds the work folder or in `output_folder` (the output folder of the settings):
+// any other is Kept, and nothing is named, written or removed for it. Whatever a record says,
+// no file that stands under a name in the output folder is removed, moved or taken back: an
+// identity a record gives proves nothing of a file there. Only what waits in the work folder or
+// its holder takes a name; a side file that has its name already stays where it is.
+[[nodiscard]] AbandonedTake place_abandoned_take(WorkFolder const& work, std::filesystem::path const& output_folder,
+    std::function<std::filesystem::path()> const& wanted, std::function<TakePieces()> const& pieces);
 
-// The cursor track of the take's journal in the work folder, as the recording `recording` now
-// is (its frames' size); none without a journal.
+// The cursor track of the take's journal in the work folder (a path through the folder held),
+// as the recording `recording` now is (its frames' size); none without a journal.
 [[nodiscard]] std::optional<CursorTrack> cursor_track_of(std::filesystem::path const& work_folder,
     std::filesystem::path const& recording);
 

@@ -3,7 +3,6 @@
 #include "ffmpeg/assemble.h"
 #include "library/side_files.h"
 #include "platform/file_io.h"
-#include "platform/own_folder.h"
 #include "recorder/cursor_journal.h"
 #include "recorder/placing_record.h"
 
@@ -16,6 +15,18 @@ namespace vimlo {
 
 namespace fs = std::filesystem;
 
+Result<std::optional<WorkFolder>> open_work_folder(fs::path const& path)
+{
+    auto const name = path.filename().string();
+    if (name.empty())
+        return AppError::io(std::errc::invalid_argument);
+    auto parent = VIMLO_TRY(platform::OwnFolder::hold(path.parent_path().empty() ? fs::path(".") : path.parent_path()));
+    auto folder = VIMLO_TRY(parent.open_folder(name));
+    if (!folder)
+        return std::optional<WorkFolder> {};
+    return std::optional<WorkFolder>(WorkFolder { std::move(parent), std::move(*folder), name });
+}
+
 std::string made_file_name(std::string_view suffix)
 {
     auto const recording = recording_made_in({}).filename().string();
@@ -26,21 +37,21 @@ std::string made_file_name(std::string_view suffix)
     return recording + std::string(suffix);
 }
 
-Result<void> flush_take_sources(fs::path const& work_folder)
+Result<void> flush_take_sources(platform::OwnFolder const& work_folder)
 {
     std::optional<AppError> first_failure;
-    std::error_code error;
-    fs::directory_iterator entries(work_folder, error);
-    for (auto const end = fs::directory_iterator(); !error && entries != end; entries.increment(error)) {
-        std::error_code kind;
-        if (!entries->is_regular_file(kind) || entries->is_symlink(kind))
+    auto const names = VIMLO_TRY(work_folder.names());
+    for (auto const& name : names) {
+        // Only its regular files: a link is not followed, and a folder holds nothing of the take.
+        auto const identity = work_folder.identity_of(name);
+        if (identity.is_ok() && !identity.value())
             continue;
-        if (auto flushed = platform::flush_file_to_disk(entries->path()); flushed.is_error() && !first_failure)
+        auto flushed = identity.is_ok() ? platform::flush_file_to_disk(work_folder.held_path(name))
+                                        : Result<void>(identity.error());
+        if (flushed.is_error() && !first_failure)
             first_failure = flushed.release_error();
     }
-    if (error)
-        return AppError::io(error.value());
-    if (auto flushed = platform::flush_folder_to_disk(work_folder); flushed.is_error() && !first_failure)
+    if (auto flushed = work_folder.flush(); flushed.is_error() && !first_failure)
         first_failure = flushed.release_error();
     if (first_failure)
         return *first_failure;
@@ -65,32 +76,24 @@ bool needed_for(std::string_view name, std::vector<std::string> const& left)
 
 } // namespace
 
-void keep_only_what_is_left(fs::path const& work_folder, std::vector<std::string> const& left)
+void keep_only_what_is_left(platform::OwnFolder const& work_folder, std::vector<std::string> const& left)
 {
-    std::vector<fs::path> dropped;
-    std::error_code error;
-    fs::directory_iterator entries(work_folder, error);
-    for (auto const end = fs::directory_iterator(); !error && entries != end; entries.increment(error)) {
-        std::error_code kind;
-        if (entries->is_regular_file(kind) && !entries->is_symlink(kind) && !needed_for(entries->path().filename().native(), left))
-            dropped.push_back(entries->path());
-    }
-    for (auto const& file : dropped) {
-        std::error_code ignored;
-        fs::remove(file, ignored);
+    auto const names = work_folder.names();
+    if (names.is_error())
+        return;
+    for (auto const& name : names.value()) {
+        auto const identity = work_folder.identity_of(name);
+        if (identity.is_ok() && identity.value() && !needed_for(name, left))
+            (void)work_folder.remove(name); // what stays is removed with the folder later
     }
 }
 
-bool remove_work_folder(fs::path const& work_folder)
+bool remove_work_folder(WorkFolder const& work)
 {
-    auto opened = platform::OwnFolder::open(work_folder);
-    if (opened.is_error())
-        return false;
-    if (!opened.value())
-        return true;
-    auto const& folder = *opened.value();
+    auto const& folder = work.folder;
     auto const names = folder.names();
-    if (names.is_error())
+    auto const identity = folder.identity();
+    if (names.is_error() || identity.is_error())
         return false;
     bool whole = true;
     for (auto const& name : names.value()) {
@@ -103,9 +106,8 @@ bool remove_work_folder(fs::path const& work_folder)
     }
     if (!whole || folder.remove(placing_record_name).is_error())
         return false;
-    std::error_code error;
-    fs::remove(work_folder, error);
-    return !error;
+    auto const removed = work.parent.remove_empty_folder(work.name, identity.value());
+    return removed.is_ok() && removed.value();
 }
 
 } // namespace vimlo

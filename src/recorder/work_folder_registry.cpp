@@ -1,6 +1,7 @@
 #include "recorder/work_folder_registry.h"
 
 #include "platform/file_io.h"
+#include "platform/regular_file.h"
 #include "recorder/session_folder.h"
 #include "settings/folders.h"
 
@@ -17,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view entry_prefix = "session-";
+// An entry holds one path (at most 4095 bytes); a longer file is none of the program's.
+constexpr std::uint64_t entry_most_bytes = 16 * 1024;
 
 // One name per folder path, so that writing the entry again for the same folder replaces it.
 fs::path entry_file_for(fs::path const& registry_dir, fs::path const& folder)
@@ -146,10 +149,8 @@ std::vector<RegisteredFolder> registered_work_folders(fs::path const& registry_d
         // The atomic writer's own files start with a dot; they are never entries.
         if (!item.path().filename().native().starts_with(entry_prefix))
             continue;
-        std::error_code kind;
-        if (!item.is_regular_file(kind) || item.is_symlink(kind))
-            continue;
-        auto text = platform::read_whole_file(item.path());
+        // Never through a link, never a pipe or a device, never without a bound.
+        auto text = platform::read_regular_file(item.path(), entry_most_bytes);
         if (text.is_error())
             continue;
         fs::path folder = text.release_value();

@@ -15,6 +15,7 @@
 #include "recorder/session_folder.h"
 #include "recorder/work_folder_registry.h"
 #include "support/child_process.h"
+#include "support/first_entry_watch.h"
 #include "support/media.h"
 #include "support/recording_files.h"
 #include "support/power_cut.h"
@@ -22,6 +23,7 @@
 #include "support/small_disk.h"
 #include "support/take_fixture.h"
 #include "support/temp_dir.h"
+#include "support/opened_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -228,43 +230,6 @@ TEST(UndoOfACutShortPlacing, LeavesTheSideFileAnotherProgramPutUnderTheName)
 
 // --- the exit's deadline in a copy across disks --------------------------------------------------
 
-// Which entry appears in a folder first, told to `seen` from a thread of its own.
-class FirstEntryWatch {
-public:
-    FirstEntryWatch(fs::path const& folder, std::string prefix, std::function<void()> seen)
-        : m_fd(::inotify_init1(IN_CLOEXEC))
-    {
-        ::inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
-        m_thread = std::thread([this, prefix = std::move(prefix), seen = std::move(seen)] {
-            alignas(inotify_event) char buffer[4096];
-            for (;;) {
-                auto const read = ::read(m_fd, buffer, sizeof buffer);
-                if (read <= 0)
-                    return;
-                for (char* at = buffer; at < buffer + read;) {
-                    auto const* event = reinterpret_cast<inotify_event const*>(at);
-                    if (event->len > 0 && std::string_view(event->name).starts_with(prefix)) {
-                        seen();
-                        return;
-                    }
-                    at += sizeof(inotify_event) + event->len;
-                }
-            }
-        });
-    }
-    ~FirstEntryWatch()
-    {
-        ::close(m_fd);
-        m_thread.join();
-    }
-    FirstEntryWatch(FirstEntryWatch const&) = delete;
-    FirstEntryWatch& operator=(FirstEntryWatch const&) = delete;
-
-private:
-    int m_fd;
-    std::thread m_thread;
-};
-
 // The program exits while a stop copies its take into an output folder on another disk: the
 // deadline passes once the first copy has begun. The placing leaves nothing in the output folder
 // (no webcam side file without its recording, no hidden copy) and the work folder whole, and a
@@ -295,7 +260,7 @@ TEST(DeadlineInACopyAcrossDisks, LeavesNothingInTheOutputFolderAndTheTakeForALat
     ChildRunCutoff cutoff;
     Result<PlacedTake> placed = AppError::message("not run");
     {
-        FirstEntryWatch const watch(output, ".vimlo-placing-", [&] { cutoff.cut_at(std::chrono::steady_clock::now()); });
+        test::FirstEntryWatch const watch(output, ".vimlo-placing-", [&] { cutoff.cut_at(std::chrono::steady_clock::now()); });
         ChildRunCutoffScope const scope(cutoff);
         placed = place_stopped_take({ { work / "seg-000.mp4", work / "seg-001.mp4" }, { work / "cam-000.mp4" }, {} }, work,
             output / "vimlo-20260101-120000.mp4", CursorTrack { 160, 120, true, test::take_fixture_samples() });
@@ -306,7 +271,7 @@ TEST(DeadlineInACopyAcrossDisks, LeavesNothingInTheOutputFolderAndTheTakeForALat
     EXPECT_EQ(test::names_in(output), std::set<std::string> {}) << "nothing of the take is left in the output folder";
     auto const after = test::names_in(work);
     EXPECT_TRUE(std::ranges::includes(after, before)) << "everything the session wrote is still there";
-    auto const record = read_placing_record(work);
+    auto const record = read_placing_record(test::opened_folder(work));
     ASSERT_TRUE(record.is_ok() && record.value());
     EXPECT_EQ(record.value()->step, PlacingStep::Made) << "the made take waits in the work folder for a later start";
 
@@ -625,8 +590,10 @@ TEST(AHolderNameTakenByALink, IsNeverWrittenThroughNorEmptied)
         std::ofstream(theirs / name) << "theirs: " << name;
     fs::create_directory_symlink(theirs, holder);
 
+    auto const opened = test::opened_work_folder(work);
     auto const placed = place_stopped_take(
-        { segment_files_in(work, "seg-"), segment_files_in(work, "cam-"), { work / "system.wav" } }, work,
+        { segment_files_in(opened.folder, "seg-"), segment_files_in(opened.folder, "cam-"), { opened.folder.held_path("system.wav") } },
+        opened,
         output / "vimlo-20260101-120000.mp4", CursorTrack { 160, 120, true, test::take_fixture_samples() });
 
     EXPECT_TRUE(placed.is_error());
@@ -667,13 +634,15 @@ TEST(PlacingFaultInside, Stop)
     // Held for the placing's length, as the stop holds its session's.
     auto const lock = platform::lock_file(inner.work / "session.lock", platform::LockFile::MayExist);
     ASSERT_TRUE(lock.is_ok());
-    TakePieces pieces { segment_files_in(inner.work, "seg-"), segment_files_in(inner.work, "cam-"), {} };
+    // Opened once, as the stop opens its session's.
+    auto const work = test::opened_work_folder(inner.work);
+    TakePieces pieces { segment_files_in(work.folder, "seg-"), segment_files_in(work.folder, "cam-"), {} };
     if (fs::exists(inner.work / "system.wav"))
-        pieces.sounds.push_back(inner.work / "system.wav");
+        pieces.sounds.push_back(work.folder.held_path("system.wav"));
     std::optional<CursorTrack> track;
     if (inner.cursor)
         track = CursorTrack { 160, 120, true, test::take_fixture_samples() };
-    auto const placed = place_stopped_take(pieces, inner.work, inner.wanted, track);
+    auto const placed = place_stopped_take(pieces, work, inner.wanted, track);
     std::string answer = "ok";
     if (placed.is_error())
         answer = placed.error().text();

@@ -12,6 +12,7 @@
 #include "support/child_process.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
+#include "support/opened_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -201,8 +202,23 @@ TEST_P(FlushedBeforeMediaGo, TheSourcesBeforeTheMakingTheMadeFilesBeforeTheirNam
 
     auto const lines = lines_of(trace);
     auto const recording = (output / recording_name()).string();
-    auto const making = (work / "making.mp4").string();
-    auto const made = (work / "recording.mp4").string();
+    // Made, named and flushed through the work folder as the placing holds it, "/proc/self/fd/N"
+    // (N its descriptor, which the flush of its entries shows), which its ffmpeg runs are given.
+    auto const folder_flushed = "<" + work.string() + ">) = 0";
+    std::string descriptor;
+    for (auto const& line : lines) {
+        auto const call = line.find("fsync(");
+        if (call == std::string::npos || !line.ends_with(folder_flushed))
+            continue;
+        descriptor = line.substr(call + 6, line.size() - folder_flushed.size() - call - 6);
+        if (!descriptor.empty() && descriptor.find_first_not_of("0123456789") == std::string::npos)
+            break;
+        descriptor.clear();
+    }
+    ASSERT_FALSE(descriptor.empty()) << "the work folder is flushed through its descriptor";
+    auto const held_work = fs::path("/proc/self/fd") / descriptor;
+    auto const making = (held_work / "making.mp4").string();
+    auto const made = (held_work / "recording.mp4").string();
     auto const segment_gone = first_line_with(lines, { "unlink", "seg-000.mp4" });
     ASSERT_LT(segment_gone, lines.size()) << "the segment is removed";
 
@@ -219,7 +235,7 @@ TEST_P(FlushedBeforeMediaGo, TheSourcesBeforeTheMakingTheMadeFilesBeforeTheirNam
 
     auto const made_named = first_line_with(lines, { "rename(", "\"" + making + "\"", "\"" + made + "\"" }, making_run);
     ASSERT_LT(made_named, lines.size());
-    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + making + ">" }, making_run), made_named);
+    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + (work / "making.mp4").string() + ">" }, making_run), made_named);
     auto const recorded_made = first_line_with(lines, { "rename(", ".placing.new-", "placing\"" }, made_named);
 
     // Named through the output folder's descriptor, which strace shows with its path.
@@ -230,7 +246,7 @@ TEST_P(FlushedBeforeMediaGo, TheSourcesBeforeTheMakingTheMadeFilesBeforeTheirNam
     auto const webcam_named
         = first_line_with(lines, { "renameat2(", "\"recording.mp4.webcam.mp4\"", into_output(recording_name() + ".webcam.mp4") });
     ASSERT_LT(webcam_named, named) << "its webcam side file before it";
-    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + making + ".webcam.mp4>" }), webcam_named);
+    EXPECT_LT(first_line_with(lines, { "fsync(", "<" + (work / "making.mp4").string() + ".webcam.mp4>" }), webcam_named);
     auto const folder_synced = first_line_with(lines, { "fsync(", "<" + output.string() + ">" }, named);
     EXPECT_LT(folder_synced, segment_gone) << "the folder's entries are synced after the names";
     auto const recorded = first_line_with(lines, { "rename", ".placing.new-", "placing\"" }, folder_synced);
@@ -298,7 +314,7 @@ TEST(DeletedWhileItsSideFilesAreMade, GetsNoneBesideItsMissingName)
     ASSERT_TRUE(identity.is_ok() && identity.value());
     PlacingRecord const named { PlacingStep::Named, output / recording_name(), {}, { { "", *identity.value() } },
         { ".webcam.mp4", ".cursor.json" } };
-    ASSERT_TRUE(write_placing_record(work, named).on_disk.is_ok());
+    ASSERT_TRUE(write_placing_record(test::opened_folder(work), named).on_disk.is_ok());
     fs::remove(work / "seg-000.mp4"); // the recording's own media went as it was named
 
     auto const shims = root.path() / "bin";
@@ -359,7 +375,7 @@ TEST(PlacingInside, LeftSideFiles)
         GTEST_SKIP() << "runs inside the tests above only";
     auto const output = *root / "Vimlo";
     auto const finished = place_abandoned_take(
-        work_folder_in(output), output, [&] { return output / recording_name(); }, [] { return TakePieces {}; });
+        test::opened_work_folder(work_folder_in(output)), output, [&] { return output / recording_name(); }, [] { return TakePieces {}; });
     EXPECT_EQ(finished.outcome, AbandonedTake::Outcome::Finished);
     say_done(*root);
 }

@@ -2,10 +2,17 @@
 
 #include "support/fake_program.h"
 #include "support/temp_dir.h"
+#include "support/opened_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace vimlo {
 namespace {
@@ -25,8 +32,8 @@ TEST_P(PlacingRecordText, ReadsBackAsWritten)
 {
     test::TempDir folder;
     auto const& record = GetParam().record;
-    ASSERT_TRUE(write_placing_record(folder.path(), record).on_disk.is_ok());
-    auto const read = read_placing_record(folder.path());
+    ASSERT_TRUE(write_placing_record(test::opened_folder(folder.path()), record).on_disk.is_ok());
+    auto const read = read_placing_record(test::opened_folder(folder.path()));
     ASSERT_TRUE(read.is_ok());
     ASSERT_TRUE(read.value());
     EXPECT_EQ(*read.value(), record);
@@ -111,12 +118,85 @@ TEST(OwnRecordingName, IsTheStampedNameNumberedAtMostTwice)
 TEST(PlacingRecordFile, NoneIsNoneAndOneThatDoesNotReadIsAnError)
 {
     test::TempDir folder;
-    auto const none = read_placing_record(folder.path());
+    auto const none = read_placing_record(test::opened_folder(folder.path()));
     ASSERT_TRUE(none.is_ok());
     EXPECT_EQ(none.value(), std::nullopt);
     std::ofstream(folder.path() / placing_record_name) << "torn";
-    EXPECT_TRUE(read_placing_record(folder.path()).is_error());
+    EXPECT_TRUE(read_placing_record(test::opened_folder(folder.path())).is_error());
 }
+
+struct DamagedFile {
+    char const* what;
+    // Puts something under `name`; `whole` is a file elsewhere that reads as a whole record or
+    // marker, naming a recording.
+    std::function<void(fs::path const& name, fs::path const& whole)> put;
+    bool needs_root = false;
+    bool damaged = true; // false: the folder's own whole file, which reads
+};
+
+void PrintTo(DamagedFile const& value, std::ostream* out)
+{
+    *out << value.what;
+}
+
+class DamagedRecordFile : public testing::TestWithParam<std::tuple<std::string_view, DamagedFile>> { };
+
+// A record or an older build's marker that is not the folder's own regular file, or is longer
+// than any whole one, is damaged, and reading it answers at once: never through a link (to a
+// whole record elsewhere or to a device without end), never waiting on a pipe, never read past
+// its bound, never another user's. The folder's own whole file reads, so that each refusal is
+// for the file's kind, never for its text.
+TEST_P(DamagedRecordFile, OnlyTheFoldersOwnRegularFileIsReadAndNoneToItsEnd)
+{
+    auto const& [name, damaged] = GetParam();
+    if (damaged.needs_root && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the file to another user";
+    test::TempDir root;
+    auto const work = root.path() / ".vimlo-session-20260101-120000";
+    fs::create_directories(work);
+    auto const whole = root.path() / "whole";
+    auto const recording = root.path() / "vimlo-20260101-120000.mp4";
+    std::ofstream(whole) << (name == placing_record_name ? "vimlo take placing 2\nstep named\nrecording " + recording.string() + "\nend\n"
+                                                         : recording.string());
+    damaged.put(work / name, whole);
+    auto const folder = test::opened_folder(work);
+
+    if (name == placing_record_name) {
+        auto const read = read_placing_record(folder);
+        ASSERT_EQ(read.is_error(), damaged.damaged);
+        if (!damaged.damaged)
+            EXPECT_EQ(read.value()->recording, recording);
+    } else {
+        auto const read = older_placed_recording_of(folder);
+        ASSERT_EQ(read.is_error(), damaged.damaged);
+        if (!damaged.damaged)
+            EXPECT_EQ(read.value(), recording);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedRecordFile,
+    testing::Combine(testing::Values(placing_record_name, older_placed_marker_name),
+        testing::Values(DamagedFile { "the_folders_own_whole_one", [](auto const& name, auto const& whole) { fs::copy_file(whole, name); },
+                            false, false },
+            DamagedFile { "a_link_to_a_whole_one_elsewhere", [](auto const& name, auto const& whole) { fs::create_symlink(whole, name); } },
+            DamagedFile { "a_link_to_an_endless_device", [](auto const& name, auto const&) { fs::create_symlink("/dev/zero", name); } },
+            DamagedFile { "a_pipe", [](auto const& name, auto const&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); } },
+            DamagedFile { "a_folder", [](auto const& name, auto const&) { fs::create_directories(name); } },
+            // Sparse, so that it costs no disk: read to its end, it would be 64 GiB in memory.
+            DamagedFile { "longer_than_its_bound",
+                [](auto const& name, auto const& whole) {
+                    fs::copy_file(whole, name);
+                    fs::resize_file(name, std::uintmax_t { 64 } << 30);
+                } },
+            DamagedFile { "another_users",
+                [](auto const& name, auto const& whole) {
+                    fs::copy_file(whole, name);
+                    ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+                },
+                true })),
+    [](auto const& info) {
+        return std::string(std::get<0>(info.param) == placing_record_name ? "record_" : "marker_") + std::get<1>(info.param).what;
+    });
 
 } // namespace
 } // namespace vimlo

@@ -15,6 +15,7 @@
 #include "support/media.h"
 #include "support/recording_files.h"
 #include "support/temp_dir.h"
+#include "support/opened_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -191,15 +192,16 @@ TEST(NamedTake, OfARecordingThatIsGoneGoesWithItsFolderAndOneOutOfReachWaits)
 
     PlacingRecord record { PlacingStep::Named, root.path() / "unmounted" / "vimlo-20260101-120000.mp4", {}, { { "", { 2, 3 } } },
         { ".webcam.mp4" } };
-    ASSERT_TRUE(write_placing_record(work, record).on_disk.is_ok());
+    ASSERT_TRUE(write_placing_record(test::opened_folder(work), record).on_disk.is_ok());
     auto const nothing = [] { return TakePieces {}; };
     auto const wanted = [&] { return root.path() / "vimlo-20260101-120000.mp4"; };
-    EXPECT_EQ(place_abandoned_take(work, root.path() / "unmounted", wanted, nothing).outcome, AbandonedTake::Outcome::Kept);
+    EXPECT_EQ(place_abandoned_take(test::opened_work_folder(work), root.path() / "unmounted", wanted, nothing).outcome,
+        AbandonedTake::Outcome::Kept);
     EXPECT_TRUE(fs::exists(work / "cam-000.mp4"));
 
     record.recording = root.path() / "vimlo-20260101-120000.mp4";
-    ASSERT_TRUE(write_placing_record(work, record).on_disk.is_ok());
-    EXPECT_EQ(place_abandoned_take(work, root.path(), wanted, nothing).outcome, AbandonedTake::Outcome::Finished);
+    ASSERT_TRUE(write_placing_record(test::opened_folder(work), record).on_disk.is_ok());
+    EXPECT_EQ(place_abandoned_take(test::opened_work_folder(work), root.path(), wanted, nothing).outcome, AbandonedTake::Outcome::Finished);
     EXPECT_FALSE(fs::exists(work));
     EXPECT_FALSE(fs::exists(root.path() / "vimlo-20260101-120000.mp4.webcam.mp4"));
 }
@@ -266,7 +268,7 @@ TEST_P(CutShortPlacing, GoesOnWithTheMadeFilesWhereverTheyAreAndNeverMakesTheTak
     auto const our_webcam = test::read_bytes(made_webcam);
     PlacingRecord record { param.cut == CutAt::Made ? PlacingStep::Made : PlacingStep::Chosen, name, {},
         { { ".webcam.mp4", identity_of(made_webcam) }, { "", ours } }, {} };
-    ASSERT_TRUE(write_placing_record(work, record).on_disk.is_ok());
+    ASSERT_TRUE(write_placing_record(test::opened_folder(work), record).on_disk.is_ok());
     for (auto const* source : { "seg-000.mp4", "cam-000.mp4" })
         fs::resize_file(work / source, 0);
     if (param.cut == CutAt::WebcamNamed || param.cut == CutAt::AllNamed)

@@ -6,6 +6,7 @@
 #include "support/invoke_session.h"
 #include "support/last_take.h"
 #include "support/media.h"
+#include "support/planted_files.h"
 #include "support/recording_files.h"
 #include "support/take_fixture.h"
 #include "support/temp_dir.h"
@@ -28,31 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr char const* desktop_entry = "[Desktop Entry]\nType=Application\nName=planted\nExec=true\n";
 
-// Every entry under `top` and what it holds (a file's bytes, a link's target), links not
-// followed; the folders of `leave_out` left out with what they hold. Nothing for a folder that
-// is gone.
-std::map<std::string, std::string> tree_of(fs::path const& top, std::vector<fs::path> const& leave_out = {})
-{
-    std::map<std::string, std::string> tree;
-    if (!fs::is_directory(top))
-        return tree;
-    for (auto entry = fs::recursive_directory_iterator(top); entry != fs::recursive_directory_iterator(); ++entry) {
-        auto const& path = entry->path();
-        auto const name = fs::relative(path, top).string();
-        if (entry->is_symlink()) {
-            tree[name] = "link to " + fs::read_symlink(path).string();
-        } else if (entry->is_directory()) {
-            if (std::ranges::find(leave_out, path) != leave_out.end())
-                entry.disable_recursion_pending();
-            else
-                tree[name] = "folder";
-        } else {
-            tree[name] = "file: " + test::read_bytes(path);
-        }
-    }
-    return tree;
-}
-
 struct Home {
     fs::path root;
     fs::path output() const { return root / "Videos" / "Vimlo"; }
@@ -64,24 +40,10 @@ struct Home {
     fs::path existing_login_item() const { return autostart() / "existing.desktop"; }
 };
 
-// "{inode} {length}" of the file, as a record names it.
-std::string identity_of(fs::path const& file)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(file.c_str(), &status), 0) << file;
-    return std::to_string(status.st_ino) + " " + std::to_string(status.st_size);
-}
-
 std::string record_text(char const* step, fs::path const& recording, std::string const& identity, std::string const& holder = {},
     std::vector<std::string> const& left = {})
 {
-    std::string text = "vimlo take placing 2\nstep " + std::string(step) + "\nrecording " + recording.string() + "\n";
-    if (!holder.empty())
-        text += "holder " + holder + "\n";
-    text += "file recording " + identity + "\n";
-    for (auto const& suffix : left)
-        text += "left " + suffix + "\n";
-    return text + "end\n";
+    return test::planted_record_text(step, recording, { { "recording", identity } }, holder, left);
 }
 
 struct Planted {
@@ -96,11 +58,6 @@ void PrintTo(Planted const& value, std::ostream* out)
     *out << value.what;
 }
 
-void write(fs::path const& file, std::string const& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 class PlantedWorkFolder : public testing::TestWithParam<Planted> { };
 
 TEST_P(PlantedWorkFolder, IsLeftAsItWasPutThereAndNothingElsewhereChanges)
@@ -112,19 +69,19 @@ TEST_P(PlantedWorkFolder, IsLeftAsItWasPutThereAndNothingElsewhereChanges)
     fs::create_directories(home.autostart());
     fs::create_directories(home.others_holder());
     fs::create_directories(home.root / "Pictures" / "Vimlo"); // the screenshots' folder, which every start makes
-    write(home.others_holder() / "recording.mp4", "their own recording");
-    write(home.others_holder() / "notes.txt", "their own notes");
-    write(home.existing_login_item(), desktop_entry);
+    test::write_text(home.others_holder() / "recording.mp4", "their own recording");
+    test::write_text(home.others_holder() / "notes.txt", "their own notes");
+    test::write_text(home.existing_login_item(), desktop_entry);
     auto const work = home.output() / ".vimlo-session-20260101-120000";
     fs::create_directories(work);
-    write(work / "session.lock", ""); // as every work folder has it, so that a start's lock changes nothing
-    write(work / "recording.mp4", desktop_entry);
-    write(work / "cursor.json", R"({"w":1920,"h":1080,"nocursor":true,"points":[[0,1,1]],"clicks":[],"keys":[]})");
+    test::write_text(work / "session.lock", ""); // as every work folder has it, so that a start's lock changes nothing
+    test::write_text(work / "recording.mp4", desktop_entry);
+    test::write_text(work / "cursor.json", R"({"w":1920,"h":1080,"nocursor":true,"points":[[0,1,1]],"clicks":[],"keys":[]})");
     GetParam().plant(home, work);
     test::LastTake last(home.output());
     last.plant();
-    auto const elsewhere = tree_of(home.root, { home.output(), home.root / ".vimlo" });
-    auto const planted = tree_of(work);
+    auto const elsewhere = test::tree_of(home.root, { home.output(), home.root / ".vimlo" });
+    auto const planted = test::tree_of(work);
 
     test::InvokeSession start(home.root);
     ASSERT_TRUE(last.placed_by(start)) << "the start goes on with the other folders";
@@ -132,9 +89,9 @@ TEST_P(PlantedWorkFolder, IsLeftAsItWasPutThereAndNothingElsewhereChanges)
     (void)start.finish();
 
     EXPECT_EQ(listed, (nlohmann::json { { "ok", nlohmann::json::array() } })) << "nothing of it is listed";
-    EXPECT_EQ(tree_of(home.root, { home.output(), home.root / ".vimlo" }), elsewhere)
+    EXPECT_EQ(test::tree_of(home.root, { home.output(), home.root / ".vimlo" }), elsewhere)
         << "nothing outside the output folder is made, changed or removed";
-    EXPECT_EQ(tree_of(work), planted) << "the folder is as it was put there";
+    EXPECT_EQ(test::tree_of(work), planted) << "the folder is as it was put there";
     EXPECT_EQ(test::names_in(home.output()), std::set<std::string> { work.filename() }) << "and nothing of it is named";
 }
 
@@ -142,37 +99,40 @@ INSTANTIATE_TEST_SUITE_P(Records, PlantedWorkFolder,
     testing::Values(
         Planted { "made_naming_a_login_item",
             [](Home const& home, fs::path const& work) {
-                write(work / "placing", record_text("made", home.login_item(), identity_of(work / "recording.mp4")));
+                test::write_text(work / "placing", record_text("made", home.login_item(), test::recorded_identity(work / "recording.mp4")));
             } },
         Planted { "chosen_naming_a_login_item",
             [](Home const& home, fs::path const& work) {
-                write(work / "placing", record_text("chosen", home.login_item(), identity_of(work / "recording.mp4")));
+                test::write_text(work / "placing",
+                    record_text("chosen", home.login_item(), test::recorded_identity(work / "recording.mp4")));
             } },
         Planted { "named_as_a_login_item_its_cursor_side_file_left",
             [](Home const& home, fs::path const& work) {
-                write(work / "placing",
-                    record_text("named", home.existing_login_item(), identity_of(home.existing_login_item()), {}, { ".cursor.json" }));
+                test::write_text(work / "placing",
+                    record_text("named", home.existing_login_item(), test::recorded_identity(home.existing_login_item()), {},
+                        { ".cursor.json" }));
             } },
         Planted { "made_naming_a_folder_of_anothers_and_its_holder",
             [](Home const& home, fs::path const& work) {
-                write(work / "placing",
-                    record_text("made", home.documents() / "vimlo-20990101-000000.mp4", identity_of(work / "recording.mp4"),
+                test::write_text(work / "placing",
+                    record_text("made", home.documents() / "vimlo-20990101-000000.mp4", test::recorded_identity(work / "recording.mp4"),
                         home.others_holder().filename()));
             } },
         Planted { "chosen_its_copies_waiting_in_a_holder_of_anothers",
             [](Home const& home, fs::path const& work) {
-                write(work / "placing",
+                test::write_text(work / "placing",
                     record_text("chosen", home.documents() / "vimlo-20990101-000000.mp4",
-                        identity_of(home.others_holder() / "recording.mp4"), home.others_holder().filename()));
+                        test::recorded_identity(home.others_holder() / "recording.mp4"), home.others_holder().filename()));
             } },
         Planted { "an_older_builds_marker_naming_a_login_item",
             [](Home const& home, fs::path const& work) {
                 fs::remove(work / "recording.mp4"); // placed, as that build's marker says
-                write(work / "placed.txt", home.existing_login_item().string());
+                test::write_text(work / "placed.txt", home.existing_login_item().string());
             } },
         Planted { "made_naming_a_name_not_of_the_programs_own_in_the_output_folder",
             [](Home const& home, fs::path const& work) {
-                write(work / "placing", record_text("made", home.output() / "notes.mp4", identity_of(work / "recording.mp4")));
+                test::write_text(work / "placing",
+                    record_text("made", home.output() / "notes.mp4", test::recorded_identity(work / "recording.mp4")));
             } }),
     [](auto const& info) { return std::string(info.param.what); });
 
@@ -190,22 +150,22 @@ TEST(PlantedLinks, AreNeitherReadIntoTheTakeNorWrittenThrough)
     fs::create_directories(home.root / "Pictures" / "Vimlo");
     test::make_video(home.documents() / "private.mp4", 3.0, 320, 240);
     test::make_wav(home.documents() / "voice.wav", 2.0);
-    write(home.documents() / "notes.txt", "their own notes");
-    write(home.documents() / "list.txt", "their own list");
+    test::write_text(home.documents() / "notes.txt", "their own notes");
+    test::write_text(home.documents() / "list.txt", "their own list");
     auto const work = home.output() / ".vimlo-session-20260101-120000";
     test::copy_take_fixture(work, { .webcam = false, .sound = false });
     fs::create_symlink(home.documents() / "private.mp4", work / "seg-002.mp4");
     fs::create_symlink(home.documents() / "voice.wav", work / "system.wav");
     fs::create_symlink(home.documents() / "notes.txt", work / "joined.mp4");
     fs::create_symlink(home.documents() / "list.txt", work / "joined.concat.txt");
-    auto const elsewhere = tree_of(home.root, { home.output(), home.root / ".vimlo" });
+    auto const elsewhere = test::tree_of(home.root, { home.output(), home.root / ".vimlo" });
 
     test::InvokeSession start(home.root);
     auto const placed = start.wait_for_event("vimlo://recovered");
     (void)start.finish();
 
     ASSERT_TRUE(placed) << "the folder's own segments make its take";
-    EXPECT_EQ(tree_of(home.root, { home.output(), home.root / ".vimlo" }), elsewhere) << "nothing is written through a link";
+    EXPECT_EQ(test::tree_of(home.root, { home.output(), home.root / ".vimlo" }), elsewhere) << "nothing is written through a link";
     auto const probe = test::probe_media(placed->get<std::string>());
     EXPECT_LT(test::duration_of(probe), 2.0) << "its two stretches, not the linked video";
     EXPECT_EQ(test::stream_of(probe, "video")["width"], 160);

@@ -44,6 +44,11 @@ std::filesystem::path vimlo_invoke_path()
 
 InvokeSession::InvokeSession(std::filesystem::path const& home, std::map<std::string, std::string> const& environment_set,
     std::optional<uid_t> user)
+    : InvokeSession(home, InvokeOptions { .environment = environment_set, .standard_error = {}, .most_memory_bytes = 0, .user = user })
+{
+}
+
+InvokeSession::InvokeSession(std::filesystem::path const& home, InvokeOptions const& options)
 {
     // A tool that has ended must fail the test, not kill it.
     std::signal(SIGPIPE, SIG_IGN);
@@ -52,7 +57,7 @@ InvokeSession::InvokeSession(std::filesystem::path const& home, std::map<std::st
     if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 
-    auto set = environment_set;
+    auto set = options.environment;
     set["HOME"] = home.string();
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
@@ -68,21 +73,29 @@ InvokeSession::InvokeSession(std::filesystem::path const& home, std::map<std::st
     envp.push_back(nullptr);
 
     std::string program = vimlo_invoke_path().string();
-    std::vector<std::string> words;
-    if (user) {
-        std::string const id = std::to_string(*user);
-        words = { "/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--" };
+    std::vector<std::string> arguments { program };
+    if (options.most_memory_bytes > 0) {
+        // prlimit sets the bound and then becomes the tool, under the same process id.
+        arguments = { "/usr/bin/prlimit", "--as=" + std::to_string(options.most_memory_bytes), "--", program };
     }
-    words.push_back(program);
+    if (options.user) {
+        // setpriv changes the user and then becomes the tool (or prlimit), under the same id.
+        std::string const id = std::to_string(*options.user);
+        std::vector<std::string> as_user { "/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--" };
+        arguments.insert(arguments.begin(), as_user.begin(), as_user.end());
+    }
+    program = arguments.front();
     std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
-    int const result = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    if (!options.standard_error.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.standard_error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int const result = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(to_child[0]);
     close(from_child[1]);

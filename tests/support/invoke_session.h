@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,6 +20,18 @@ namespace vimlo::test {
 // at 30 fps and no countdown; tests change the members they are about.
 nlohmann::json plain_session_settings(std::string const& mode);
 
+// How the tool is started beside its home.
+struct InvokeOptions {
+    std::map<std::string, std::string> environment; // set as given; the rest of it is inherited
+    std::filesystem::path standard_error;            // the file its standard error goes to; none: this process's
+    // The most memory the tool and its children may map (their address space); 0 for no bound.
+    // A tool that reads without end then fails at once instead of filling the machine's memory.
+    std::uint64_t most_memory_bytes { 0 };
+    // The user (and group of the same number) the tool runs as, through setpriv, which needs
+    // root; none: this process's.
+    std::optional<uid_t> user {};
+};
+
 class InvokeSession {
 public:
     // Starts the tool with HOME set to `home` and the variables of `environment` set as given;
@@ -26,6 +39,7 @@ public:
     // group of the same number) through setpriv, which needs root.
     explicit InvokeSession(std::filesystem::path const& home, std::map<std::string, std::string> const& environment = {},
         std::optional<uid_t> user = std::nullopt);
+    InvokeSession(std::filesystem::path const& home, InvokeOptions const&);
     ~InvokeSession();
     InvokeSession(InvokeSession const&) = delete;
     InvokeSession& operator=(InvokeSession const&) = delete;

@@ -92,6 +92,7 @@ public:
             if (!ok)
                 continue;
             if (name == "open" || name == "openat" || name == "creat") {
+                opened(result);
                 if (auto const path = first_descriptor(result)) {
                     auto const file = file_at(*path);
                     if (args.find("O_TRUNC") != std::string::npos || name == "creat") {
@@ -165,9 +166,35 @@ private:
         return paths.front();
     }
 
+    // The descriptor an open answered, with the path it was opened at: a name that reaches the
+    // file through it ("/proc/self/fd/N/…", a folder held) names that path. A number used again
+    // is opened again first.
+    void opened(std::string const& result)
+    {
+        static std::regex const descriptor(R"(^(\d+)<([^>]*)>)");
+        std::smatch parts;
+        if (std::regex_search(result, parts, descriptor))
+            m_descriptors[std::stoi(parts[1].str())] = parts[2].str();
+    }
+
+    // A name as the file system finds it: one through a descriptor held by the process
+    // ("/proc/self/fd/N/name") is the name in the folder that descriptor was opened at.
+    fs::path through_descriptors(fs::path const& path) const
+    {
+        static std::regex const held(R"(^/proc/self/fd/(\d+)(/.*)?$)");
+        std::smatch parts;
+        auto const text = path.native();
+        if (!std::regex_match(text, parts, held))
+            return path;
+        auto const folder = m_descriptors.find(std::stoi(parts[1].str()));
+        if (folder == m_descriptors.end())
+            return path;
+        return fs::path(folder->second.native() + parts[2].str());
+    }
+
     // The names a call gives, each taken from the folder of the descriptor before it when it is
     // not absolute.
-    static std::vector<fs::path> paths_in(std::string const& args)
+    std::vector<fs::path> paths_in(std::string const& args) const
     {
         static std::regex const named(R"((?:((?:\d+|AT_FDCWD)<[^>]*>),\s*)?\"((?:[^\"\\]|\\.)*)\")");
         std::vector<fs::path> paths;
@@ -178,7 +205,7 @@ private:
                 if (!folder.empty())
                     path = folder.front() / path;
             }
-            paths.push_back(path.lexically_normal());
+            paths.push_back(through_descriptors(path).lexically_normal());
         }
         return paths;
     }
@@ -218,6 +245,7 @@ private:
 
     std::map<fs::path, std::size_t> m_at;
     std::vector<FileState> m_files;
+    std::map<int, fs::path> m_descriptors; // each as its last open answered
 };
 
 } // namespace

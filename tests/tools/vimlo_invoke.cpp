@@ -11,6 +11,7 @@
 #include "app/dispatcher.h"
 #include "lib/answer_text.h"
 #include "lib/json_text.h"
+#include "lib/logging.h"
 #include "recorder/recorder.h"
 
 #include <cstdio>
@@ -159,6 +160,8 @@ int main(int argc, char** argv)
         }
     }
 
+    // As the program does: what the back end logs goes to standard error, never among the answers.
+    vimlo::configure_logging_from_environment();
     vimlo::tools::HeadlessApp app(scale, vimlo::tools::screen_size());
     // As the program does before its page loads.
     (void)vimlo::setup_app(app);

@@ -62,6 +62,14 @@ Result<std::optional<FileIdentity>> regular_file_identity(std::filesystem::path 
     });
 }
 
+Result<FileIdentity> file_identity(FileDescriptor const& file)
+{
+    struct stat status {};
+    if (::fstat(file.fd(), &status) != 0)
+        return AppError::io(errno);
+    return FileIdentity { .inode = static_cast<std::uint64_t>(status.st_ino), .size_bytes = static_cast<std::uint64_t>(status.st_size) };
+}
+
 Result<FolderIdentity> folder_identity(std::filesystem::path const& folder)
 {
     struct stat status {};

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -165,6 +166,77 @@ Result<void> OwnFolder::remove_folder(std::string_view name) const
     if (::unlinkat(m_folder.fd(), std::string(name).c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
         return AppError::io(errno);
     return {};
+}
+
+Result<bool> OwnFolder::remove_empty_folder(std::string_view name, FolderIdentity const& which) const
+{
+    if (!is_plain_name(name))
+        return AppError::io(EINVAL);
+    std::string const folder_name(name);
+    struct stat status {};
+    if (::fstatat(m_folder.fd(), folder_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return false;
+        return AppError::io(errno);
+    }
+    if (!S_ISDIR(status.st_mode) || static_cast<std::uint64_t>(status.st_dev) != which.device
+        || static_cast<std::uint64_t>(status.st_ino) != which.inode)
+        return false;
+    // A link put under the name since it was looked at is refused here ("not a directory").
+    if (::unlinkat(m_folder.fd(), folder_name.c_str(), AT_REMOVEDIR) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        return AppError::io(errno);
+    }
+    return true;
+}
+
+Result<std::optional<bool>> OwnFolder::entry_is_this_users(std::string_view name) const
+{
+    if (!is_plain_name(name))
+        return AppError::io(EINVAL);
+    struct stat status {};
+    if (::fstatat(m_folder.fd(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::optional<bool> {};
+        return AppError::io(errno);
+    }
+    return std::optional<bool>(status.st_uid == ::geteuid());
+}
+
+Result<FileDescriptor> OwnFolder::lock_file(std::string_view name, LockFile opening) const
+{
+    if (!is_plain_name(name))
+        return AppError::io(EINVAL);
+    // Never waits on a pipe put under the name, never follows a link there; a device is never
+    // opened as only a regular file is looked for first.
+    std::string const file_name(name);
+    struct stat seen {};
+    if (::fstatat(m_folder.fd(), file_name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(seen.st_mode))
+            return AppError::io(ELOOP);
+        if (!S_ISREG(seen.st_mode))
+            return AppError::io(ENXIO);
+    } else if (errno != ENOENT) {
+        return AppError::io(errno);
+    }
+    int const creation = opening == LockFile::MustBeNew ? O_CREAT | O_EXCL : O_CREAT;
+    int const fd = ::openat(m_folder.fd(), file_name.c_str(), creation | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return AppError::io(errno);
+    FileDescriptor lock(fd);
+    struct stat status {};
+    if (::fstat(lock.fd(), &status) != 0)
+        return AppError::io(errno);
+    if (!S_ISREG(status.st_mode))
+        return AppError::io(ENXIO); // put under the name between the look and the open
+    int result = 0;
+    do {
+        result = ::flock(lock.fd(), LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return AppError::io(errno);
+    return lock;
 }
 
 Result<std::vector<std::string>> OwnFolder::names() const
