@@ -123,7 +123,7 @@ int read_phase(fs::path const& recording)
     // Read into the render's own record, as the render does, so the document exists once.
     vimlo::StudioFacts facts;
     auto const start = Clock::now();
-    facts.side_file = vimlo::read_cursor_side_file(recording.string());
+    facts.side_file = vimlo::read_cursor_side_file(recording.string(), {});
     auto const& side_file = facts.side_file;
     double const parsed = seconds_since(start);
     if (side_file.is_null()) {

@@ -180,9 +180,25 @@ MediaInfo media_info_of(fs::path const& output, ExportWay way, std::optional<Vid
 // of another kind) shows none of it.
 bool playable(InputFacts const& probed) { return probed.has_video && probed.video_size && probed.duration_seconds > 0; }
 
+// The recording's length as its probe reads it, within the reading bound: asked only for a
+// cursor side file longer than the bound of any recording's.
+std::optional<double> recording_seconds(platform::RegularFile const& recording)
+{
+    ReadingRunBound const bound;
+    return probe_duration(recording.held_path());
+}
+
 } // namespace
 
-bool read_nocursor_flag(fs::path const& input) { return side_file_nocursor(read_cursor_side_file(input.string())); }
+bool read_nocursor_flag(fs::path const& input)
+{
+    return side_file_nocursor(read_cursor_side_file(input.string(), [&]() -> std::optional<double> {
+        auto const opened = platform::RegularFile::open(input, platform::Links::Refuse);
+        if (opened.is_error())
+            return std::nullopt;
+        return recording_seconds(opened.value());
+    }));
+}
 
 bool render_needed(bool webcam_side_file, ExportOptions const& options, nlohmann::json const& side_file)
 {
@@ -247,7 +263,7 @@ Result<MediaInfo> export_recording(AppHandle& app, std::string const& input_text
     }
 
     // Read once: it decides whether the render runs, and the render draws from it.
-    auto side_file = read_cursor_side_file(input.string());
+    auto side_file = read_cursor_side_file(input.string(), [&] { return recording_seconds(source); });
     bool const render = render_needed(webcam.has_value(), options, side_file);
     auto const plan = plan_export(options.format, render);
 

@@ -134,7 +134,10 @@ Result<void> render_studio_mp4_with(StudioBuilder builder, fs::path const& recor
     StudioInput input;
     if (webcam)
         input.webcam = webcam->held_path();
-    input.side_file = read_cursor_side_file(recording.string());
+    input.side_file = read_cursor_side_file(recording.string(), [&] {
+        ReadingRunBound const bound;
+        return std::optional<double>(probe_duration(source.held_path()));
+    });
     StudioImages images(options, input.side_file, output);
     {
         ReadingRunBound const bound;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,17 +40,27 @@ namespace vimlo {
 // The cursor side file's JSON value, or null.
 [[nodiscard]] Result<nlohmann::json> cursor_data(std::string const& path);
 
-// The most a cursor side file may hold. The sampler writes some 5.7 MB an hour (180,000 points at
-// its 20 ms tick with clicks and keys, bench/README.md), so this is the track of a take of ten
-// hours and more; cursor_data of one this long took 18 s and 1.2 GB at its peak here. A longer
-// file is damaged, not read.
+// The most a cursor side file may hold whatever its recording's length. The sampler writes some
+// 5.7 MB an hour (180,000 points at its 20 ms tick with clicks and keys, bench/README.md), so
+// this is the track of a take of ten hours and more; cursor_data of one this long took 18 s and
+// 1.2 GB at its peak here.
 inline constexpr std::uint64_t cursor_side_file_bytes_max = 64 * 1024 * 1024;
+// What a longer recording's side file may hold for each hour of it: close to three times what
+// the sampler writes, so that no genuine track of a take of any length is refused, while a
+// file of someone else's beside a short recording is never read further than the bound above.
+inline constexpr std::uint64_t cursor_side_file_bytes_per_hour = 16 * 1024 * 1024;
+
+// The bound of a cursor side file beside a recording of that many seconds (none: not known).
+[[nodiscard]] std::uint64_t cursor_side_file_bound(std::optional<double> recording_seconds);
 
 // The cursor side file "{recording}.cursor.json" of any recording, or null when it is missing,
 // not a regular file (a link, whatever it names, a pipe or a device is never opened), longer
-// than cursor_side_file_bytes_max, not UTF-8, not JSON or nested too deep. The editor's
+// than its bound, not UTF-8, not JSON or nested too deep. A file longer than
+// cursor_side_file_bytes_max asks `recording_seconds` (a probe of the recording) for the
+// longer bound of a long recording; the common file never waits for it. The editor's
 // cursor_data, the export and the studio render read it through this alone.
-[[nodiscard]] nlohmann::json read_cursor_side_file(std::string const& recording);
+[[nodiscard]] nlohmann::json read_cursor_side_file(std::string const& recording,
+    std::function<std::optional<double>()> const& recording_seconds);
 
 // Shows the file (a recording, an export, a screenshot) or the folder (the output folder) in the
 // file manager. Nothing that someone else may have put in a shared folder under the name is
