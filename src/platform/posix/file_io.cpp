@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include "platform/posix/exclusive_lock.h"
 #include "platform/posix/file_copy.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_file.h"
@@ -237,13 +238,7 @@ Result<FileDescriptor> lock_file(std::filesystem::path const& path, LockFile ope
     if (fd < 0)
         return AppError::io(errno);
     FileDescriptor lock(fd);
-    int result = 0;
-    do {
-        result = ::flock(lock.fd(), LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0)
-        return AppError::io(errno);
-    return lock;
+    return locked_without_waiting(std::move(lock));
 }
 
 } // namespace vimlo::platform

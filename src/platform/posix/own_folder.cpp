@@ -1,5 +1,6 @@
 #include "platform/own_folder.h"
 
+#include "platform/posix/exclusive_lock.h"
 #include "platform/posix/file_copy.h"
 
 #include <cerrno>
@@ -230,13 +231,7 @@ Result<FileDescriptor> OwnFolder::lock_file(std::string_view name, LockFile open
         return AppError::io(errno);
     if (!S_ISREG(status.st_mode))
         return AppError::io(ENXIO); // put under the name between the look and the open
-    int result = 0;
-    do {
-        result = ::flock(lock.fd(), LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0)
-        return AppError::io(errno);
-    return lock;
+    return locked_without_waiting(std::move(lock));
 }
 
 Result<std::vector<std::string>> OwnFolder::names() const
