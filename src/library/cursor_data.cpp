@@ -8,7 +8,7 @@
 #include "library/side_files.h"
 #include "platform/regular_file.h"
 
-#include <cerrno>
+#include <system_error>
 #include <cmath>
 
 namespace vimlo {
@@ -29,7 +29,7 @@ nlohmann::json read_cursor_side_file(std::string const& recording, std::function
 {
     auto const side = side_file_of(recording, cursor_side_file_suffix);
     auto text = platform::read_regular_file(side, cursor_side_file_bytes_max);
-    if (text.is_error() && text.error() == AppError::io(EFBIG) && recording_seconds) {
+    if (text.is_error() && text.error() == AppError::io(std::errc::file_too_large) && recording_seconds) {
         auto const bound = cursor_side_file_bound(recording_seconds());
         if (bound > cursor_side_file_bytes_max)
             text = platform::read_regular_file(side, bound);

@@ -7,7 +7,6 @@
 #include "recorder/placing_record.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -100,7 +99,7 @@ bool remove_work_folder(WorkFolder const& work)
         if (name == placing_record_name)
             continue;
         auto removed = folder.remove(name);
-        if (removed.is_error() && removed.error() == AppError::io(EISDIR))
+        if (removed.is_error() && removed.error() == AppError::io(std::errc::is_a_directory))
             removed = folder.remove_folder(name);
         whole = whole && removed.is_ok();
     }
